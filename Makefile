@@ -1,0 +1,35 @@
+# Tavolin: the two set-up commands are `make run` and `make test`.
+BUILD := build
+JOBS  := 2
+NODE_TEST := node --test --test-concurrency=1
+
+.PHONY: run test build installer installer-tests bench windows film captures clean tests-cpp tests-page
+
+installer:
+	@bash scripts/installer.sh run
+
+installer-tests:
+	@bash scripts/installer.sh test
+
+build: installer
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/elvarin-tavolin
+
+test: installer-tests build
+	@$(MAKE) --no-print-directory tests-cpp tests-page
+
+tests-cpp:
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Page, end-to-end and Windows tests share one virtual display.
+tests-page:
+	xvfb-run -a -s "-screen 0 1920x1080x24" $(NODE_TEST) tests/
+
+bench: installer-tests build
+	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,91 @@
+#pragma once
+// What the portable core asks of the operating system. Each platform implements
+// this header in files of its own (plateforme/linux, plateforme/windows), picked
+// by CMake; shared code never tests the platform.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavolin::plateforme {
+
+// Prepares the main thread before anything else (single-threaded COM on Windows).
+// A failure is not reported.
+void preparerFil();
+
+// Hands an address that `ouvrir` has already accepted to the system's handler for
+// its scheme. Starts the helper program without a shell, never waits for it and
+// reports nothing.
+void lancerGestionnaire(const std::string& adresse);
+
+// Modal information box, one OK button, no owner; returns once dismissed.
+// Texts are UTF-8.
+void message(const std::string& titre, const std::string& texte);
+
+// The per-user data folder (Elvarin/Tavolin under the platform's convention).
+// Only the path: the caller creates it.
+std::filesystem::path dossierDonnees();
+
+// The text of the first document-created script: gives the page
+// window.external.invoke(texte), which posts one text message to the host.
+const std::string& shimMessage();
+
+// The web view window shell: a top-level window whose client area is a web view.
+class FenetreWeb {
+public:
+    struct Reglages {
+        std::string titre;
+        int largeur = 0;               // outer size, frame included, in pixels
+        int hauteur = 0;
+        bool centrer = true;           // on the primary monitor
+        bool focus = true;             // shown and given the keyboard focus at once
+        std::filesystem::path donnees; // the web view's profile folder
+        bool debug = false;            // developer tools and context menu
+    };
+
+    enum class Creation {
+        Prete,      // window and web view ready
+        SansMoteur, // the web view cannot be created: the window stays, empty
+        Fermee,     // the user closed the window while the web view was being made
+    };
+
+    // Called on the main thread with each text message that the page posts
+    // (a message that is not text arrives as the empty text).
+    using Reception = std::function<void(const std::string& message)>;
+    // Called by the message loop, on the main thread, after each wake-up.
+    using Reveil = std::function<void()>;
+
+    FenetreWeb();
+    ~FenetreWeb();
+    FenetreWeb(const FenetreWeb&) = delete;
+    FenetreWeb& operator=(const FenetreWeb&) = delete;
+
+    // Shows the window, then makes the web view, pumping messages until it is
+    // ready. A failure after the creation has started ends the process with
+    // status 1, as the host cannot go on with a half-made control.
+    Creation creer(const Reglages& reglages, Reception reception, Reveil reveil);
+
+    // Registers a script run at the start of every document, before the page's own.
+    void scriptDocument(const std::string& script);
+
+    // Runs a script in the current document. Main thread only.
+    void executerScript(const std::string& script);
+
+    // Wakes the main loop from any thread; the loop then calls the `reveil` given
+    // to creer, on the main thread, once the current event has returned.
+    void reveiller();
+
+    void naviguer(const std::string& adresse);
+
+    // Runs the message loop until the window is closed.
+    void executer();
+
+    void fermer();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace tavolin::plateforme

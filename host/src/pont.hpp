@@ -1,0 +1,43 @@
+#pragma once
+// The page bridge, host side: binding table, call decoding, reply forming and the
+// reply queue. Portable; the window shell only carries the messages.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tavolin {
+
+class Pont {
+public:
+    // A bound host function of one text parameter and no result (the only kind
+    // this host binds).
+    using FonctionTexte = std::function<void(const std::string&)>;
+
+    void lier(const std::string& nom, FonctionTexte fonction);
+
+    // Handles one web message: decodes it, calls the bound function synchronously
+    // and returns the reply script to run later, or nothing when the message is not
+    // a bridge call (it is dropped and its promise never settles).
+    std::optional<std::string> traiter(std::string_view message);
+
+    // Reply queue: filled from any thread, emptied by the main loop in order.
+    void enfiler(std::function<void()> tache);
+    std::vector<std::function<void()>> prendre();
+
+    // The bridge stub for a bound name (second document-created script).
+    static std::string stub(const std::string& nom);
+
+private:
+    std::mutex verrou; // guards both the table and the queue
+    std::unordered_map<std::string, FonctionTexte> table;
+    std::vector<std::function<void()>> file;
+};
+
+// The link-interception script (third document-created script).
+extern const std::string_view SCRIPT_INTERCEPTION;
+
+} // namespace tavolin

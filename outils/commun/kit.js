@@ -1,0 +1,2 @@
+const Elv = { FILM: new URLSearchParams(location.search).has('film') };
+window.Elv = Elv;

@@ -1,0 +1,1 @@
+const Elv = window.Elv;

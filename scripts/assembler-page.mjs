@@ -1,0 +1,62 @@
+// Assembles the one self-contained page document from its template.
+// Directives in the template, each alone in an HTML comment:
+//   <!--@css chemin-->   the stylesheet inline, its woff2 url(...) turned into data URLs
+//   <!--@js chemin-->    the ES module bundled by esbuild into one strict, immediately-run script
+//   <!--@html chemin-->  a markup fragment, as it is
+// and {{nom}} anywhere is replaced by the build-time constant of that name.
+// Usage: node scripts/assembler-page.mjs [sortie]   (default build/page/index.html)
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { buildSync } from 'esbuild';
+
+const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const GABARIT = 'outils/relances/page.html';
+const CONSTANTES = JSON.parse(readFileSync(resolve(racine, 'constantes.json'), 'utf8'));
+
+function constantes(texte, origine) {
+  return texte.replace(/\{\{(\w+)\}\}/g, (tout, nom) => {
+    if (!(nom in CONSTANTES)) throw new Error(`${origine} : constante inconnue {{${nom}}}`);
+    return CONSTANTES[nom];
+  });
+}
+
+function feuille(chemin) {
+  const fichier = resolve(racine, chemin);
+  const css = readFileSync(fichier, 'utf8');
+  return css.replace(/url\(\s*(["']?)([^"')]+\.woff2)\1\s*\)/g, (tout, q, lien) => {
+    const octets = readFileSync(resolve(dirname(fichier), lien));
+    return `url(data:font/woff2;base64,${octets.toString('base64')})`;
+  });
+}
+
+function script(chemin) {
+  const r = buildSync({
+    entryPoints: [resolve(racine, chemin)],
+    bundle: true,
+    format: 'iife',
+    target: 'es2020',
+    charset: 'utf8',
+    legalComments: 'none',
+    banner: { js: '"use strict";' },
+    write: false,
+  });
+  // A literal "</script" inside the code would end the element early.
+  return r.outputFiles[0].text.replace(/<\/(script)/gi, '<\\/$1');
+}
+
+export function assembler() {
+  // Constants go into the template and its styles and fragments, never into scripts.
+  const gabarit = constantes(readFileSync(resolve(racine, GABARIT), 'utf8'), GABARIT);
+  return gabarit.replace(/<!--@(css|js|html)\s+([^\s]+)\s*-->/g, (tout, genre, chemin) => {
+    if (genre === 'css') return `<style>\n${constantes(feuille(chemin), chemin)}\n</style>`;
+    if (genre === 'js') return `<script>\n${script(chemin)}</script>`;
+    return constantes(readFileSync(resolve(racine, chemin), 'utf8').trimEnd(), chemin);
+  });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const sortie = resolve(process.argv[2] || resolve(racine, 'build/page/index.html'));
+  mkdirSync(dirname(sortie), { recursive: true });
+  writeFileSync(sortie, assembler());
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the build (and, with "test", the tests) need on a Debian machine.
+# Idempotent: a second call only checks, so every make target can call it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quoi=${1:-run}
+
+paquets=(g++ cmake make pkg-config libcpp-httplib-dev nlohmann-json3-dev
+         libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils)
+if [ "$quoi" = test ]; then
+  paquets+=(libgtest-dev googletest chromium xvfb xauth xdotool x11-utils
+            ffmpeg imagemagick g++-mingw-w64-x86-64 wine wine64)
+fi
+command -v node >/dev/null 2>&1 || paquets+=(nodejs npm)
+
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+if [ ${#manquants[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "Paquets manquants (installez-les en root) : ${manquants[*]}" >&2
+    exit 1
+  fi
+  echo "apt-get install ${manquants[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${manquants[@]}" >/dev/null
+fi
+
+# npm ci only when the lock file changed since the last install.
+if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.installe-depuis 2>/dev/null; then
+  npm ci --no-audit --no-fund
+  cp package-lock.json node_modules/.installe-depuis
+fi

@@ -1,0 +1,62 @@
+// Starts the real executable for a test: its own HOME (so its own data folder),
+// the display that `make test` provides, and finds the port it claimed.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const RACINE = resolve(fileURLToPath(import.meta.url), '../../..');
+export const EXECUTABLE = join(RACINE, 'build/elvarin-tavolin');
+export const PORTS = Array.from({ length: 10 }, (_, i) => 47821 + i);
+
+const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// True when the tool's probe route answers 200 on that port.
+export async function sonde(port) {
+  try {
+    const r = await fetch(`http://127.0.0.1:${port}/elvarin-relances`, { signal: AbortSignal.timeout(800) });
+    return r.status === 200;
+  } catch {
+    return false;
+  }
+}
+
+// Starts the executable; resolves once a port of the range that did not answer
+// before now answers the probe. `env` adds to or overrides the environment.
+export async function demarrerHote({ env = {}, home } = {}) {
+  const avant = new Set();
+  for (const p of PORTS) if (await sonde(p)) avant.add(p);
+  const dossier = home || mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  const enfant = spawn(EXECUTABLE, [], {
+    env: { ...process.env, HOME: dossier, XDG_DATA_HOME: '', ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let sortie = '';
+  enfant.stdout.on('data', (d) => { sortie += d; });
+  enfant.stderr.on('data', (d) => { sortie += d; });
+  const fin = new Promise((r) => enfant.once('exit', (code, signal) => r({ code, signal })));
+  for (let essai = 0; essai < 200; essai++) {
+    if (enfant.exitCode !== null) break;
+    for (const p of PORTS) {
+      if (!avant.has(p) && (await sonde(p))) {
+        return {
+          port: p,
+          url: `http://127.0.0.1:${p}/`,
+          home: dossier,
+          enfant,
+          fin,
+          sortie: () => sortie,
+          async arreter() {
+            if (enfant.exitCode === null && enfant.signalCode === null) enfant.kill('SIGTERM');
+            await fin;
+            if (!home) rmSync(dossier, { recursive: true, force: true });
+          },
+        };
+      }
+    }
+    await attendre(50);
+  }
+  enfant.kill('SIGKILL');
+  throw new Error(`l'exécutable n'a réclamé aucun port : ${sortie}`);
+}

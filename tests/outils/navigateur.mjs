@@ -1,0 +1,25 @@
+// Debian's Chromium driven by playwright-core, with the flags this machine needs.
+import { chromium } from 'playwright-core';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export async function lancerNavigateur() {
+  const profil = mkdtempSync(join(tmpdir(), 'tavolin-chromium-'));
+  const contexte = await chromium.launchPersistentContext(profil, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    locale: 'fr-FR',
+    timezoneId: 'Europe/Paris',
+    viewport: { width: 1280, height: 860 },
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    contexte,
+    async fermer() {
+      await contexte.close();
+      rmSync(profil, { recursive: true, force: true });
+    },
+  };
+}
