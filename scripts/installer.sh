@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 quoi=${1:-run}
 
-paquets=(g++ cmake make pkg-config libcpp-httplib-dev nlohmann-json3-dev
+paquets=(g++ cmake make pkg-config xz-utils nlohmann-json3-dev
          libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils)
 if [ "$quoi" = test ]; then
   paquets+=(libgtest-dev googletest chromium xvfb xauth xdotool x11-utils

@@ -1,11 +1,6 @@
-# Linux: GTK 3 + WebKitGTK 4.1, cpp-httplib from Debian.
+# Linux: GTK 3 + WebKitGTK 4.1.
 find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
-
-add_library(tavolin-http INTERFACE)
-target_link_libraries(tavolin-http INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 add_library(tavolin-plateforme STATIC ${SOURCES_PLATEFORME})
