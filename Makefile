@@ -28,8 +28,10 @@ tests-cpp:
 tests-page:
 	xvfb-run -a -s "-screen 0 1920x1080x24" $(NODE_TEST) tests/
 
+# Benchmarks print figures; they never fail on time.
 bench: installer-tests build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b"; done; true
+	@for b in bench/*.mjs; do [ -f "$$b" ] && xvfb-run -a -s "-screen 0 1920x1080x24" node "$$b"; done; true
 
 clean:
 	rm -rf $(BUILD)

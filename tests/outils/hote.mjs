@@ -7,7 +7,8 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const RACINE = resolve(fileURLToPath(import.meta.url), '../../..');
-export const EXECUTABLE = join(RACINE, 'build/elvarin-tavolin');
+// TAVOLIN_EXE lets a developer test another build folder's executable.
+export const EXECUTABLE = process.env.TAVOLIN_EXE || join(RACINE, 'build/elvarin-tavolin');
 export const PORTS = Array.from({ length: 10 }, (_, i) => 47821 + i);
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
