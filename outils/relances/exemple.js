@@ -1,0 +1,51 @@
+// The fictitious example set shown at first start, dated relative to a day J so
+// that it always looks fresh: the pass finds something to do on the first morning.
+
+// [id, numero, client, objet, montant, days before J, email, tel, canal, statut, relances]
+// relances: [n, days before J, heure, canal]
+const DEVIS = [
+  ['d1', 'D-2026-041', 'Mme Lefèvre', "Pose d'une porte d'entrée", 2480, 6, 'c.lefevre@example.com', '', 'email', 'attente', []],
+  ['d2', 'D-2026-038', 'M. Bernard', 'Placards sur mesure, chambre', 3150, 13, '', '06 00 00 00 01', 'whatsapp', 'attente',
+    [[1, 8, '08:40', 'whatsapp']]],
+  ['d3', 'D-2026-044', 'Mme Nguyen', 'Escalier, remplacement des marches', 4200, 5, '', '06 00 00 00 02', 'sms', 'attente', []],
+  ['d4', 'D-2026-033', 'SCI Les Tilleuls', 'Quatre fenêtres bois', 5890, 22, 'gestion@tilleuls.example.org', '', 'email', 'attente',
+    [[1, 17, '08:35', 'email'], [2, 10, '08:50', 'email']]],
+  ['d5', 'D-2026-046', 'M. Petit', 'Terrasse bois 18 m²', 2120, 3, '', '06 00 00 00 03', 'whatsapp', 'attente', []],
+  ['d6', 'D-2026-047', 'Mme Rossi', 'Bibliothèque murale', 1280, 1, 'rossi.f@example.net', '', 'email', 'attente', []],
+  ['d7', 'D-2026-040', 'M. et Mme Garnier', 'Plan de travail en chêne', 1650, 9, 'garnier.famille@example.fr', '', 'email', 'attente',
+    [[1, 4, '08:45', 'email']]],
+  ['d8', 'D-2026-036', 'Boulangerie Caron', 'Habillage du comptoir', 1040, 16, '', '06 00 00 00 04', 'sms', 'accepte',
+    [[1, 11, '08:30', 'sms']]],
+];
+
+// [days before J, heure, type, texte]: written as stored, with ordinary blanks.
+const JOURNAL = [
+  [11, '08:30', 'envoi', 'Relance 1 envoyée à Boulangerie Caron (SMS).'],
+  [10, '08:50', 'envoi', 'Relance 2 envoyée à SCI Les Tilleuls (e-mail).'],
+  [8, '08:40', 'envoi', 'Relance 1 envoyée à M. Bernard (WhatsApp).'],
+  [7, '11:20', 'reponse', 'Boulangerie Caron : accepté (1 040 €).'],
+  [4, '08:45', 'envoi', 'Relance 1 envoyée à M. et Mme Garnier (e-mail).'],
+];
+
+export function etatExemple(J) {
+  const avant = (n) => Elv.ajouterJours(J, -n);
+  const devis = DEVIS.map(([id, numero, client, objet, montant, age, email, tel, canal, statut, relances]) => {
+    const d = {
+      id, numero, client, objet, montant, dateEnvoi: avant(age), email, tel, canal, statut,
+      relances: relances.map(([n, il, heure, c]) => ({ n, jour: avant(il), heure, canal: c })),
+    };
+    if (id === 'd8') d.reponse = { jour: avant(7) };
+    return d;
+  });
+  return {
+    version: 1,
+    exemple: true,
+    reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 5, r2: 12, arret: 20 },
+    decalage: 0,
+    derniereBoucle: '',
+    filtre: 'cours',
+    devis,
+    aValider: [],
+    journal: JOURNAL.map(([il, heure, type, texte]) => ({ jour: avant(il), heure, type, texte })),
+  };
+}
