@@ -1,0 +1,125 @@
+#include "pont.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <utility>
+
+namespace tavolin {
+
+using json = nlohmann::json;
+
+namespace {
+
+// Strings that cannot be encoded as UTF-8 (a host error text, say) are mended
+// rather than thrown on: a reply must always reach the page.
+std::string jsonTexte(const std::string& texte) {
+    return json(texte).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string reponse(const std::string& id, const char* issue, const std::string& valeur) {
+    return "window._rpc[" + id + "]." + issue + "(" + valeur + "); window._rpc[" + id +
+           "] = undefined";
+}
+
+} // namespace
+
+void Pont::lier(const std::string& nom, FonctionTexte fonction) {
+    std::lock_guard<std::mutex> garde(verrou);
+    table[nom] = std::move(fonction);
+}
+
+std::optional<std::string> Pont::traiter(std::string_view message) {
+    json appel = json::parse(message, nullptr, false);
+    if (appel.is_discarded() || !appel.is_object()) return std::nullopt;
+    auto id = appel.find("id");
+    auto methode = appel.find("method");
+    auto params = appel.find("params");
+    if (id == appel.end() || !id->is_number_integer() || methode == appel.end() ||
+        !methode->is_string() || params == appel.end() || !params->is_array())
+        return std::nullopt;
+    // Integers only, so the id written back into the reply script is plain digits.
+    const std::string numero = id->dump();
+
+    FonctionTexte fonction;
+    {
+        std::lock_guard<std::mutex> garde(verrou);
+        auto trouvee = table.find(methode->get<std::string>());
+        if (trouvee == table.end()) return reponse(numero, "resolve", "null");
+        fonction = trouvee->second;
+    }
+
+    if (params->size() != 1) return reponse(numero, "reject", jsonTexte("function arguments mismatch"));
+    std::string argument;
+    const json& brut = (*params)[0];
+    if (!brut.is_null()) {
+        try {
+            argument = brut.get<std::string>();
+        } catch (const json::exception& e) {
+            return reponse(numero, "reject", jsonTexte(e.what()));
+        }
+    }
+
+    try {
+        fonction(argument);
+    } catch (const std::exception& e) {
+        return reponse(numero, "reject", jsonTexte(e.what()));
+    }
+    return reponse(numero, "resolve", "null");
+}
+
+void Pont::enfiler(std::function<void()> tache) {
+    std::lock_guard<std::mutex> garde(verrou);
+    file.push_back(std::move(tache));
+}
+
+std::vector<std::function<void()>> Pont::prendre() {
+    std::lock_guard<std::mutex> garde(verrou);
+    return std::exchange(file, {});
+}
+
+std::string Pont::stub(const std::string& nom) {
+    return "(function() { var name = " + jsonTexte(nom) + ";" + R"js(
+  var rpc = window._rpc || (window._rpc = { nextSeq: 1 });
+  window[name] = function() {
+    var seq = rpc.nextSeq++;
+    var promesse = new Promise(function(resolve, reject) {
+      rpc[seq] = { resolve: resolve, reject: reject };
+    });
+    window.external.invoke(JSON.stringify({
+      id: seq,
+      method: name,
+      params: Array.prototype.slice.call(arguments)
+    }));
+    return promesse;
+  };
+})())js";
+}
+
+// Runs before the page's own scripts, so its capture listener sees every click
+// first, script-made clicks included.
+const std::string_view SCRIPT_INTERCEPTION = R"js(
+(function() {
+  document.addEventListener('click', function(evenement) {
+    var cible = evenement.target;
+    var lien = cible && typeof cible.closest === 'function' ? cible.closest('a[href]') : null;
+    if (!lien || lien.hasAttribute('download')) return;
+    var adresse;
+    try {
+      adresse = new URL(lien.href, document.URL);
+    } catch (erreur) {
+      return;
+    }
+    if (adresse.origin === location.origin || adresse.protocol === 'blob:' ||
+        adresse.protocol === 'javascript:') return;
+    evenement.preventDefault();
+    window.elvOuvrir(adresse.href);
+  }, true);
+  window.open = function(adresse) {
+    if (adresse) window.elvOuvrir(new URL(adresse, document.URL).href);
+    return null;
+  };
+})();
+)js";
+
+} // namespace tavolin
