@@ -1,0 +1,205 @@
+// The one modal window and the four windows of the tool: quote form, File menu,
+// import and settings. Closing never saves: what was typed is lost on purpose.
+import { etat, CANAUX, devisPar, jour } from './etat.js';
+import { agir, ajouterDevis, modifierDevis, supprimerDevis, sauverReglages } from './actions.js';
+import {
+  importerCSV, messageImport, exporterCSV, sauvegarder, restaurerTexte, rechargerExemple, toutEffacer,
+} from './fichiers.js';
+
+const esc = (v) => Elv.esc(v);
+const zone = () => document.getElementById('fenetre-zone');
+
+// Where the focus goes back to. A window opened from another window (import
+// from the menu) keeps the first one's, since the menu's own button is gone.
+let retour = null;
+
+export function ouvrirFenetre(titre, corps, brancher) {
+  const actif = document.activeElement;
+  if (!zone().contains(actif)) retour = actif;
+  zone().innerHTML = '<div class="voile" data-fermer="1"><div class="fenetre" role="dialog" aria-modal="true" aria-labelledby="fenetre-titre">'
+    + `<div class="fenetre-tete"><h2 class="titre-section" id="fenetre-titre">${titre}</h2>`
+    + '<button type="button" class="fermer" data-fermer="1" aria-label="Fermer">×</button></div>'
+    + `${corps}</div></div>`;
+  const fenetre = zone().querySelector('.fenetre');
+  if (brancher) brancher(fenetre);
+  const premier = fenetre.querySelector('input, textarea, select, button:not(.fermer)') || fenetre.querySelector('.fermer');
+  premier.focus();
+  return fenetre;
+}
+
+// A button redrawn while the window was open is found again by what it does.
+function retrouver(e) {
+  if (!(e instanceof Element) || e.isConnected) return e;
+  const action = e.getAttribute('data-action');
+  if (!action) return null;
+  const id = e.getAttribute('data-id');
+  return Array.from(document.querySelectorAll('[data-action]'))
+    .find((x) => x.getAttribute('data-action') === action && x.getAttribute('data-id') === id) || null;
+}
+
+export function fermerFenetre() {
+  zone().innerHTML = '';
+  const cible = retrouver(retour);
+  retour = null;
+  if (cible && typeof cible.focus === 'function') cible.focus();
+}
+
+const champ = (libelle, controle) => `<label class="champ"><span>${libelle}</span>${controle}</label>`;
+const ligne = (...champs) => `<div class="grille-champs">${champs.join('')}</div>`;
+const saisie = (attributs, valeur) => `<input ${attributs} value="${esc(valeur)}">`;
+const ACTIONS_FIN = '<button type="button" class="bouton" data-fermer="1">Annuler</button>'
+  + '<button type="submit" class="bouton bouton-plein">Enregistrer</button>';
+
+export function ouvrirDevis(id) {
+  const existant = id === undefined || id === null ? null : devisPar(id);
+  if (!existant && id !== undefined && id !== null) return;
+  const d = existant || { client: '', numero: '', objet: '', montant: '', dateEnvoi: jour(), email: '', tel: '', canal: 'email' };
+  const options = Object.keys(CANAUX).map((c) => `<option value="${c}"${d.canal === c ? ' selected' : ''}>`
+    + `${esc(Elv.majuscule(CANAUX[c]))}</option>`).join('');
+  const corps = '<form class="formulaire" id="form-devis">'
+    + ligne(
+      champ('Client', saisie('name="client" type="text" required placeholder="Mme Martin"', d.client)),
+      champ('N° du devis', saisie('name="numero" type="text" placeholder="D-2026-050"', d.numero)),
+    )
+    + champ('Objet', saisie('name="objet" type="text" required placeholder="Pose d\'une cuisine"', d.objet))
+    + ligne(
+      champ('Montant (€)', saisie('name="montant" type="text" inputmode="decimal" required placeholder="2 400"', d.montant ?? '')),
+      champ('Envoyé le', saisie('name="dateEnvoi" type="date" required', d.dateEnvoi)),
+    )
+    + ligne(
+      champ('E-mail', saisie('name="email" type="email"', d.email)),
+      champ('Téléphone', saisie('name="tel" type="tel"', d.tel)),
+    )
+    + champ('Relancer par', `<select name="canal">${options}</select>`)
+    + '<div class="actions">'
+    + (existant ? '<button type="button" class="bouton" data-action="supprimer-devis">Supprimer</button>' : '')
+    + ACTIONS_FIN + '</div></form>';
+
+  ouvrirFenetre(existant ? 'Modifier le devis' : 'Ajouter un devis envoyé', corps, (fenetre) => {
+    const form = fenetre.querySelector('form');
+    // Reached only once the browser's own validation has passed.
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      const f = new FormData(form);
+      const montant = Elv.lireNombre(f.get('montant'));
+      if (!Number.isFinite(montant)) {
+        Elv.toast('Montant illisible : écrivez par exemple 2400 ou 2 400,50.');
+        return;
+      }
+      const champs = {
+        client: f.get('client'),
+        numero: f.get('numero'),
+        objet: f.get('objet'),
+        montant,
+        dateEnvoi: f.get('dateEnvoi'),
+        email: f.get('email'),
+        tel: f.get('tel'),
+        canal: f.get('canal'),
+      };
+      agir(() => (existant ? modifierDevis(existant.id, champs) : ajouterDevis(champs)));
+      fermerFenetre();
+    });
+    const supprimer = fenetre.querySelector('[data-action="supprimer-devis"]');
+    if (supprimer) {
+      supprimer.addEventListener('click', () => {
+        if (!window.confirm(`Supprimer le devis de ${existant.client} ?`)) return;
+        agir(() => supprimerDevis(existant.id));
+        fermerFenetre();
+      });
+    }
+  });
+}
+
+const ENTREES = [
+  ['importer', 'Importer des devis (CSV, depuis un tableur)'],
+  ['exporter', 'Exporter les devis (CSV)'],
+  ['sauver', 'Sauvegarde complète (fichier JSON)'],
+  ['restaurer', 'Restaurer une sauvegarde (JSON)'],
+  ['exemple', "Recharger l'exemple (données fictives)"],
+  ['effacer', 'Tout effacer'],
+];
+
+export function ouvrirMenu() {
+  const corps = '<div class="menu-liste">'
+    + ENTREES.map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
+    + '</div>';
+  ouvrirFenetre('Fichier', corps, (fenetre) => {
+    // Closes only the menu: another window may have taken its place meanwhile.
+    const fermerMenu = () => { if (fenetre.isConnected) fermerFenetre(); };
+    const faire = {
+      importer: ouvrirImport,
+      exporter: () => { exporterCSV(); fermerMenu(); },
+      sauver: () => { sauvegarder(); fermerMenu(); },
+      restaurer: async () => {
+        const fichier = await Elv.choisirFichier('.json,application/json');
+        if (!fichier) return;
+        restaurerTexte(fichier.texte);
+        fermerMenu();
+      },
+      exemple: () => { rechargerExemple(); fermerMenu(); },
+      effacer: () => { toutEffacer(); fermerMenu(); },
+    };
+    fenetre.addEventListener('click', (e) => {
+      const b = e.target.closest('[data-m]');
+      const cle = b && b.getAttribute('data-m');
+      if (cle && Object.hasOwn(faire, cle)) faire[cle]();
+    });
+  });
+}
+
+export function ouvrirImport() {
+  const gras = (noms) => noms.map((n) => `<b>${n}</b>`).join(', ');
+  const corps = '<div class="formulaire">'
+    + '<p class="discret">Exportez vos devis depuis votre tableur ou votre logiciel en CSV. Colonnes reconnues : '
+    + `${gras(['client', 'objet', 'montant', "date d'envoi"])}, et si possible ${gras(['numéro', 'e-mail', 'téléphone'])}`
+    + '. Les devis sont ajoutés « en attente ».</p>'
+    + '<pre class="exemple-csv">numero;client;objet;montant;date_envoi;email;telephone\n'
+    + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;mme.martin@example.com;</pre>'
+    + champ('Coller le contenu du fichier', '<textarea id="csv-texte" placeholder="Collez ici, ou choisissez un fichier"></textarea>')
+    + (etat.exemple ? '<p class="discret">Les devis d\'exemple seront retirés.</p>' : '')
+    + '<div class="actions"><button type="button" class="bouton" id="csv-fichier">Choisir un fichier…</button>'
+    + '<button type="button" class="bouton bouton-plein" id="csv-go">Importer</button></div></div>';
+  ouvrirFenetre('Importer des devis', corps, (fenetre) => {
+    const texte = fenetre.querySelector('#csv-texte');
+    fenetre.querySelector('#csv-fichier').addEventListener('click', async () => {
+      const fichier = await Elv.choisirFichier('.csv,text/csv,.txt');
+      if (fichier) texte.value = fichier.texte;
+    });
+    fenetre.querySelector('#csv-go').addEventListener('click', () => {
+      const r = importerCSV(texte.value);
+      if (!r.ajoutes) {
+        Elv.toast(messageImport(r));
+        return;
+      }
+      fermerFenetre();
+      Elv.toast(messageImport(r), 7000);
+    });
+  });
+}
+
+const DELAIS = [['r1', '1re relance (jours)', 1, 60], ['r2', '2e relance (jours)', 2, 90], ['arret', 'Arrêt (jours)', 3, 120]];
+
+export function ouvrirReglages() {
+  const r = etat.reglages;
+  const corps = '<form class="formulaire" id="form-reglages">'
+    + champ('Signature des relances', '<textarea name="signature" rows="3" placeholder="Prénom Nom&#10;Entreprise · téléphone">'
+      + `\n${esc(r.signature)}</textarea>`)
+    + ligne(...DELAIS.map(([nom, libelle, min, max]) => champ(libelle,
+      saisie(`name="${nom}" type="number" min="${min}" max="${max}" step="1"`, r[nom] ?? ''))))
+    + '<p class="discret">Les jours se comptent depuis la date d\'envoi du devis. Les relances déjà préparées ne sont pas réécrites.</p>'
+    + `<div class="actions">${ACTIONS_FIN}</div></form>`;
+  ouvrirFenetre('Réglages de la boucle', corps, (fenetre) => {
+    const form = fenetre.querySelector('form');
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      const f = new FormData(form);
+      const [r1, r2, arret] = DELAIS.map(([nom]) => (f.get(nom) === '' ? 0 : Number(f.get(nom))));
+      if (!(r1 < r2 && r2 < arret)) {
+        Elv.toast('Les délais doivent se suivre : 1re relance < 2e relance < arrêt.');
+        return;
+      }
+      agir(() => sauverReglages({ signature: f.get('signature'), r1, r2, arret }));
+      fermerFenetre();
+    });
+  });
+}

@@ -1,0 +1,63 @@
+// Everything the user does arrives through three listeners on the document:
+// clicks (by their data-action key), typing in a message, and Escape.
+import { agir, valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre } from './actions.js';
+import { changerJour, revenirAujourdhui } from './boucle.js';
+import { viderExemple } from './fichiers.js';
+import { ajusterHauteur } from './rendu.js';
+import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages } from './fenetres.js';
+
+const id = (b) => b.getAttribute('data-id');
+
+// Action key → what it does with the element that carries it.
+const ACTIONS = {
+  valider: (b) => agir(() => valider(id(b))),
+  'plus-tard': (b) => agir(() => plusTard(id(b))),
+  classer: (b) => agir(() => classer(id(b))),
+  rep: (b) => agir(() => repondre(id(b), b.getAttribute('data-type'))),
+  canal: (b) => changerCanal(id(b), b.getAttribute('data-canal')),
+  filtre: (b) => changerFiltre(b.getAttribute('data-filtre')),
+  'jour+1': () => agir(() => changerJour(1)),
+  'jour+7': () => agir(() => changerJour(7)),
+  jour0: () => agir(revenirAujourdhui),
+  ajouter: () => ouvrirDevis(),
+  editer: (b) => ouvrirDevis(id(b)),
+  menu: () => ouvrirMenu(),
+  reglages: () => ouvrirReglages(),
+  vider: () => viderExemple(),
+};
+
+const zone = () => document.getElementById('fenetre-zone');
+
+function clic(e) {
+  // The demo's pointer only styles its target; nothing acts.
+  if (Elv.FILM) return;
+  const cible = e.target;
+  if (!(cible instanceof Element)) return;
+  // Only the closing element itself: a click inside the window is not one on the veil.
+  if (cible.hasAttribute('data-fermer') && zone().contains(cible)) {
+    fermerFenetre();
+    return;
+  }
+  const porteur = cible.closest('[data-action]');
+  if (!porteur) return;
+  const cle = porteur.getAttribute('data-action');
+  if (Object.hasOwn(ACTIONS, cle)) ACTIONS[cle](porteur);
+}
+
+// Saved at each keystroke and never redrawn, so the caret stays where it is.
+function frappe(e) {
+  const t = e.target;
+  if (Elv.FILM || !(t instanceof HTMLTextAreaElement) || !t.classList.contains('message')) return;
+  changerTexte(t.getAttribute('data-id'), t.value);
+  ajusterHauteur(t);
+}
+
+function touche(e) {
+  if (e.key === 'Escape' && zone().firstElementChild) fermerFenetre();
+}
+
+export function brancherSaisie() {
+  document.addEventListener('click', clic);
+  document.addEventListener('input', frappe);
+  document.addEventListener('keydown', touche);
+}
