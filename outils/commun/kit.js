@@ -1,2 +1,85 @@
-const Elv = { FILM: new URLSearchParams(location.search).has('film') };
+// The page kit: builds the page-wide object `Elv` and publishes it as
+// `window.Elv` as its very last step, so the later scripts find it whole.
+import {
+  NBSP, esc, typo, normaliser, hachage, id, copie, pluriel, majuscule,
+} from './texte.js';
+import { euros, nombre, arrondi, lireNombre } from './nombres.js';
+import {
+  JOURS, MOIS, DATE_FILM, iso, versDate, ajouterJours, ecartJours, jourSemaine, dateLongue,
+  dateMoyenne, dateCourte, dateNum, aujourdhui, maintenant, heure, minutes, hm, lireDate, horodatage,
+} from './dates.js';
+import { telChiffres, telInter, telAffiche, telValide } from './telephone.js';
+import { liens, creerOuvrirLien, copier } from './liens.js';
+import { creerStock } from './stock.js';
+import { creerTelecharger, choisirFichier } from './fichiers.js';
+import { csv, colonne } from './csv.js';
+import { creerToast } from './toast.js';
+import { COCHE_SVG } from './coche.js';
+import { creerMoteur } from './moteur.js';
+import { creerFilm } from './film.js';
+
+const params = new URLSearchParams(window.location.search);
+const FILM = params.has('film');
+// At once, so the demo styles apply before anything is drawn.
+if (FILM) document.documentElement.classList.add('film');
+
+const toast = creerToast(FILM);
+const stock = creerStock(FILM, toast);
+const { moteur, etatServeur, agent } = creerMoteur(stock);
+
+const Elv = {
+  FILM,
+  NBSP,
+  params,
+  esc,
+  typo,
+  normaliser,
+  hachage,
+  id,
+  copie,
+  pluriel,
+  majuscule,
+  euros,
+  nombre,
+  arrondi,
+  lireNombre,
+  JOURS,
+  MOIS,
+  iso,
+  versDate,
+  ajouterJours,
+  ecartJours,
+  jourSemaine,
+  dateLongue,
+  dateMoyenne,
+  dateCourte,
+  dateNum,
+  DATE_FILM,
+  aujourdhui: () => aujourdhui(FILM),
+  maintenant: () => maintenant(FILM),
+  heure,
+  minutes,
+  hm,
+  lireDate,
+  telChiffres,
+  telInter,
+  telAffiche,
+  telValide,
+  liens,
+  ouvrirLien: creerOuvrirLien(FILM),
+  copier,
+  stock,
+  telecharger: creerTelecharger(FILM),
+  choisirFichier,
+  horodatage,
+  csv,
+  colonne,
+  toast,
+  COCHE_SVG,
+  etatServeur,
+  moteur,
+  agent,
+  film: creerFilm(FILM),
+};
+
 window.Elv = Elv;

@@ -1,0 +1,111 @@
+// The CSV dialect: what spreadsheets export (";", tab or "," chosen from the
+// header, quoted stretches, any line end, a BOM) is read; ";" and CR LF are written.
+import { texte, rogner, estBlanc, normaliser } from './texte.js';
+
+const SEPARATEURS = [';', '\t', ','];
+
+function separateur(t) {
+  const lf = t.indexOf('\n');
+  let premiere = lf < 0 ? t : t.slice(0, lf);
+  if (premiere.endsWith('\r')) premiere = premiere.slice(0, -1);
+  let choix = SEPARATEURS[0];
+  let meilleur = -1;
+  for (const s of SEPARATEURS) {
+    const n = premiere.split(s).length - 1;
+    if (n > meilleur) {
+      choix = s;
+      meilleur = n;
+    }
+  }
+  return choix;
+}
+
+export function lire(source) {
+  let t = texte(source);
+  if (t.charCodeAt(0) === 0xfeff) t = t.slice(1);
+  const sep = separateur(t);
+  const lignes = [];
+  let ligne = [];
+  let champ = '';
+  let entreGuillemets = false;
+
+  const finLigne = () => {
+    ligne.push(champ);
+    champ = '';
+    if (!ligne.every(estBlanc)) lignes.push(ligne);
+    ligne = [];
+  };
+
+  for (let i = 0; i < t.length; i++) {
+    const c = t[i];
+    if (entreGuillemets) {
+      if (c !== '"') champ += c;
+      else if (t[i + 1] === '"') {
+        champ += '"';
+        i++;
+      } else entreGuillemets = false;
+    } else if (c === '"') {
+      entreGuillemets = true;
+    } else if (c === sep) {
+      ligne.push(champ);
+      champ = '';
+    } else if (c === '\n' || c === '\r') {
+      if (c === '\r' && t[i + 1] === '\n') i++;
+      finLigne();
+    } else {
+      champ += c;
+    }
+  }
+  finLigne();
+  return lignes;
+}
+
+// Header order, kept aside because an object lists integer-like keys first.
+const ORDRE = Symbol('ordre des colonnes');
+
+export function objets(source) {
+  const lignes = lire(source);
+  if (lignes.length < 2) return [];
+  const noms = lignes[0].map(normaliser);
+  const ordre = [...new Set(noms)];
+  const resultat = [];
+  for (let l = 1; l < lignes.length; l++) {
+    const cellules = lignes[l];
+    const o = {};
+    for (let i = 0; i < noms.length; i++) {
+      o[noms[i]] = i < cellules.length ? rogner(cellules[i]) : '';
+    }
+    Object.defineProperty(o, ORDRE, { value: ordre });
+    resultat.push(o);
+  }
+  return resultat;
+}
+
+function cellule(v) {
+  const t = v === null || v === undefined ? '' : String(v);
+  return /[;"\n\r]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
+}
+
+export function ecrire(colonnes, lignes) {
+  const sortie = [colonnes.map((c) => cellule(c.titre)).join(';')];
+  for (const r of lignes) {
+    sortie.push(colonnes.map((c) => cellule(typeof c.val === 'function' ? c.val(r) : r[c.cle])).join(';'));
+  }
+  return sortie.join('\r\n');
+}
+
+// The first field, in header order, that begins with a name and holds a value;
+// names are tried in the order given.
+export function colonne(obj, ...noms) {
+  if (!obj) return '';
+  const cles = obj[ORDRE] || Object.keys(obj);
+  for (const nom of noms) {
+    const cle = cles.find((k) => k.startsWith(nom));
+    if (cle === undefined) continue;
+    const v = obj[cle];
+    if (v !== '' && v !== null && v !== undefined) return v;
+  }
+  return '';
+}
+
+export const csv = { lire, objets, ecrire };

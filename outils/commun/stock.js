@@ -1,0 +1,38 @@
+// Records kept in the page origin's local storage, as compact JSON under
+// "elvarin." + the caller's name. Demo mode neither reads nor writes.
+const PREFIXE = 'elvarin.';
+export const MESSAGE_STOCK_PLEIN =
+  'Enregistrement impossible sur ce navigateur (mode privé ?). Pensez à exporter vos données.';
+
+export function creerStock(film, toast) {
+  return {
+    lire(cle, defaut) {
+      if (film) return defaut;
+      try {
+        const t = localStorage.getItem(PREFIXE + cle);
+        return t === null ? defaut : JSON.parse(t);
+      } catch {
+        return defaut;
+      }
+    },
+    ecrire(cle, valeur) {
+      if (film) return true;
+      try {
+        localStorage.setItem(PREFIXE + cle, JSON.stringify(valeur));
+        return true;
+      } catch {
+        // Full or refused: the caller keeps its state in memory, the user is told.
+        toast(MESSAGE_STOCK_PLEIN);
+        return false;
+      }
+    },
+    effacer(cle) {
+      if (film) return;
+      try {
+        localStorage.removeItem(PREFIXE + cle);
+      } catch {
+        // Nothing to do: the record simply stays.
+      }
+    },
+  };
+}

@@ -1,0 +1,105 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { csv, colonne } from '../../outils/commun/csv.js';
+
+test('the separator is chosen from the first line', () => {
+  const cas = [
+    ['a;b,c\n1;2,3', [['a', 'b,c'], ['1', '2,3']]],
+    ['a,b,c;d\n1,2,3;4', [['a', 'b', 'c;d'], ['1', '2', '3;4']]],
+    ['abc\nd,e', [['abc'], ['d,e']]],
+    ['a\tb;c\tx\n1\t2;3\t4', [['a', 'b;c', 'x'], ['1', '2;3', '4']]],
+    ['a;b\t\n1;2\t', [['a', 'b\t'], ['1', '2\t']]],
+    // Quoted separators count; a lone CR does not end the first line here.
+    ['"a,b,c";d\n1;2', [['a,b,c;d'], ['1;2']]],
+    ['a,b\rc;d;e', [['a,b'], ['c', 'd', 'e']]],
+    ['a;b\r\nc,d,e,f', [['a', 'b'], ['c,d,e,f']]],
+  ];
+  for (const [texte, attendu] of cas) assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
+});
+
+test('csv.lire reads quotes, line ends and blank lines', () => {
+  const cas = [
+    ['x;"a;b ""c"""\n', [['x', 'a;b "c"']]],
+    ['"l1\r\nl2";z', [['l1\r\nl2', 'z']]],
+    ['a;b\r\n1;2\r\n', [['a', 'b'], ['1', '2']]],
+    ['a;b\r1;2\r', [['a', 'b'], ['1', '2']]],
+    ['a;b\n\n;;\n   \n\t;\u00a0\n1;2', [['a', 'b'], ['1', '2']]],
+    ['\ufeffa;b\n1;2', [['a', 'b'], ['1', '2']]],
+    ['ab"c;d"e;f', [['abc;de', 'f']]],
+    ['a;"unclosed\n1;2', [['a', 'unclosed\n1;2']]],
+    ['"";x', [['', 'x']]],
+    ['"a"""', [['a"']]],
+    ['a;b\n1', [['a', 'b'], ['1']]],
+    [' a ; b ', [[' a ', ' b ']]],
+    ['', []],
+    [null, []],
+    ['\ufeff', []],
+    ['\n\r\n\r', []],
+  ];
+  for (const [texte, attendu] of cas) assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
+});
+
+test('csv.objets names fields by the folded header', () => {
+  assert.deepEqual(csv.objets("Client;Date d'envoi;Montant (€)\n Dupont ; 12/10/2026 ;1 250,50\n"),
+    [{ client: 'Dupont', 'date d envoi': '12/10/2026', montant: '1 250,50' }]);
+  assert.deepEqual(csv.objets('Client;Montant'), []);
+  assert.deepEqual(csv.objets(''), []);
+  // Shorter lines give "", longer ones are cut, blank lines are skipped.
+  assert.deepEqual(csv.objets('a;b;c\n1\n\n;;\n4;5;6;7'),
+    [{ a: '1', b: '', c: '' }, { a: '4', b: '5', c: '6' }]);
+  // Two headers folding to one name: the later value, at the first place.
+  const [doublon] = csv.objets('Nom;Ville;NOM\nx;y;z');
+  assert.deepEqual(Object.entries(doublon), [['nom', 'z'], ['ville', 'y']]);
+  // Only the header's fields are listed and written out.
+  assert.equal(JSON.stringify(doublon), '{"nom":"z","ville":"y"}');
+});
+
+test('colonne takes the first field, in header order, that begins with a name', () => {
+  const [r] = csv.objets('Date de fin;Date d envoi;Montant HT;Montant TTC\n01/11/2026;12/10/2026;;1200');
+  const cas = [
+    [['date d envoi', 'date'], '12/10/2026'],
+    [['date'], '01/11/2026'],
+    [['montant'], ''],
+    [['montant ttc'], '1200'],
+    [['montant', 'montant ttc'], '1200'],
+    [['client', 'nom'], ''],
+    [[], ''],
+  ];
+  for (const [noms, attendu] of cas) assert.equal(colonne(r, ...noms), attendu, noms.join(' | '));
+  const [vide] = csv.objets('Date de fin;Date d envoi\n;12/10/2026');
+  assert.equal(colonne(vide, 'date'), '');
+  // Header order holds even for headers an object would list first.
+  const [chiffres] = csv.objets('Référence;2026\nR1;X');
+  assert.equal(colonne(chiffres, ''), 'R1');
+  assert.equal(colonne({ client: 'A' }, 'cli'), 'A');
+  assert.equal(colonne(null, 'a'), '');
+});
+
+test('csv.ecrire quotes only what needs it and joins lines with CR LF', () => {
+  const colonnes = [
+    { titre: 'Client', cle: 'client' },
+    { titre: 'Montant; TTC', val: (r) => r.montant * 2 },
+    { titre: 'Note', cle: 'note', val: 'pas une fonction' },
+  ];
+  const lignes = [
+    { client: 'a;b', montant: 1, note: 'a,b' },
+    { client: 'dit "oui"', montant: 2.5, note: 'x\ty' },
+    { client: 'l1\nl2', montant: 0, note: null },
+    { client: 'cr\r', montant: 3, note: '  espaces  ' },
+  ];
+  assert.equal(csv.ecrire(colonnes, lignes), [
+    'Client;"Montant; TTC";Note',
+    '"a;b";2;a,b',
+    '"dit ""oui""";5;x\ty',
+    '"l1\nl2";0;',
+    '"cr\r";6;  espaces  ',
+  ].join('\r\n'));
+  assert.equal(csv.ecrire(colonnes, []), 'Client;"Montant; TTC";Note');
+});
+
+test('what csv.ecrire writes, csv.lire reads back', () => {
+  const colonnes = [{ titre: 'a', cle: 'a' }, { titre: 'b', cle: 'b' }];
+  const lignes = [{ a: 'x;"y"', b: 'l1\r\nl2' }, { a: 'é €', b: '' }];
+  assert.deepEqual(csv.lire(csv.ecrire(colonnes, lignes)),
+    [['a', 'b'], ['x;"y"', 'l1\r\nl2'], ['é €', '']]);
+});
