@@ -1,1 +1,4 @@
-document.getElementById("page").textContent = "Tavolin";
+// The tool's script: everything is defined by the imports; this starts it.
+import { demarrer } from './demarrage.js';
+
+demarrer();

@@ -1,0 +1,72 @@
+// The daily pass: prepares follow-ups and close proposals, never sends anything,
+// and says in one journal line what it did. Also the day simulator.
+import { etat, jour, heure, noter } from './etat.js';
+import { rediger, canalDe } from './redaction.js';
+
+// Least number of days between the first follow-up and the second.
+const ECART_RELANCES = 3;
+
+export function boucle(origine) {
+  const J = jour();
+  const { r1, r2, arret } = etat.reglages;
+
+  // Done items stay through their own day only.
+  etat.aValider = etat.aValider.filter((it) => !it.fait || it.fait.jour === J);
+  const ouverts = new Set(etat.aValider.filter((it) => !it.fait).map((it) => it.devisId));
+
+  const attente = etat.devis.filter((d) => d.statut === 'attente');
+  const relances = [];
+  const classer = [];
+  const nomsRelances = [];
+  const nomsClasser = [];
+  for (const d of attente) {
+    if (ouverts.has(d.id)) continue;
+    if (d.reporteJusqu && J < d.reporteJusqu) continue;
+    const j = Elv.ecartJours(d.dateEnvoi, J);
+    const envoyees = Array.isArray(d.relances) ? d.relances : [];
+    const n = envoyees.length;
+    if (j >= arret) {
+      classer.push({ id: 'c-' + d.id, type: 'classer', devisId: d.id, jour: J, j });
+      nomsClasser.push(Elv.esc(d.client));
+    } else if ((n === 0 && j >= r1)
+      || (n === 1 && j >= r2 && Elv.ecartJours(envoyees[0].jour, J) >= ECART_RELANCES)) {
+      relances.push({
+        id: 'v-' + d.id + '-' + (n + 1), type: 'relance', devisId: d.id, n: n + 1,
+        texte: rediger(d, n + 1), canal: canalDe(d), jour: J, j,
+      });
+      nomsRelances.push(Elv.esc(d.client) + (n === 1 ? ' (2e relance)' : ''));
+    }
+  }
+  // The quote sent longest ago first; the sort is stable, so ties keep list order.
+  const parAge = (a, b) => b.j - a.j;
+  etat.aValider.push(...relances.sort(parAge), ...classer.sort(parAge));
+
+  let ligne = '<b>Passage' + (origine === 'simulateur' ? ' (jour simulé)' : '') + '</b> : '
+    + attente.length + ' ' + Elv.pluriel(attente.length, 'devis vérifié', 'devis vérifiés') + '.';
+  if (relances.length) {
+    ligne += ' ' + relances.length + ' '
+      + Elv.pluriel(relances.length, 'relance préparée', 'relances préparées')
+      + ' (' + nomsRelances.join(', ') + ').';
+  }
+  if (classer.length) {
+    ligne += ' ' + classer.length + ' à classer après J+' + arret + ' (' + nomsClasser.join(', ') + ').';
+  }
+  if (!relances.length && !classer.length) ligne += " Rien à relancer aujourd'hui.";
+  etat.journal.push({ jour: J, heure: heure(), type: 'boucle', texte: Elv.typo(ligne), html: true });
+  etat.derniereBoucle = J;
+}
+
+// One simulated day at a time, each with its own pass and journal line.
+export function changerJour(n, origine = 'simulateur') {
+  for (let i = 0; i < n; i++) {
+    etat.decalage = (etat.decalage || 0) + 1;
+    boucle(origine);
+  }
+}
+
+// Back to the real date. No pass here: the next day check sees that the last
+// pass was on a simulated day and runs today's.
+export function revenirAujourdhui() {
+  etat.decalage = 0;
+  noter('boucle', 'Retour à la date du jour.');
+}

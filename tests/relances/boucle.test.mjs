@@ -1,0 +1,144 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { remettre, horloge } from './kit.mjs';
+
+const E = await import('../../outils/relances/etat.js');
+const { boucle, changerJour, revenirAujourdhui } = await import('../../outils/relances/boucle.js');
+const A = await import('../../outils/relances/actions.js');
+
+const NB = '\u00a0';
+const ids = () => E.etat.aValider.map((it) => it.id);
+const derniere = () => E.etat.journal.at(-1);
+const exemple = (jour = '2026-10-12') => {
+  remettre({ jour });
+  E.remplacerEtat(E.etatExemple(jour));
+};
+const devis = (id, dateEnvoi, plus = {}) => ({
+  id, numero: '', client: 'Client ' + id, objet: 'Travaux', montant: 1000, dateEnvoi,
+  email: id + '@example.com', tel: '', canal: 'email', statut: 'attente', relances: [], ...plus,
+});
+const vide = (jour, liste = []) => {
+  remettre({ jour });
+  const s = E.remplacerEtat(E.etatVide());
+  s.devis.push(...liste);
+  return s;
+};
+
+test('the example set on 2026-10-12: first pass of the day', () => {
+  exemple();
+  assert.equal(E.totalAttente(), 20770);
+  assert.equal(E.etat.devis.filter((d) => d.statut === 'attente').length, 7);
+  assert.deepEqual(E.etat.devis.find((d) => d.id === 'd8').reponse, { jour: '2026-10-05' });
+  boucle('ouverture');
+  assert.deepEqual(ids(), ['v-d2-2', 'v-d1-1', 'v-d3-1', 'c-d4']);
+  assert.deepEqual(E.etat.aValider.map((it) => [it.canal, it.n, it.j, it.jour]), [
+    ['whatsapp', 2, 13, '2026-10-12'], ['email', 1, 6, '2026-10-12'], ['sms', 1, 5, '2026-10-12'],
+    [undefined, undefined, 22, '2026-10-12'],
+  ]);
+  assert.deepEqual(E.etat.aValider[3], { id: 'c-d4', type: 'classer', devisId: 'd4', jour: '2026-10-12', j: 22 });
+  assert.deepEqual(derniere(), {
+    jour: '2026-10-12', heure: '09:00', type: 'boucle', html: true,
+    texte: `<b>Passage</b>${NB}: 7 devis vérifiés. 3 relances préparées (Mme Lefèvre, M. Bernard (2e relance),`
+      + ' Mme Nguyen). 1 à classer après J+20 (SCI Les Tilleuls).',
+  });
+  assert.equal(E.etat.derniereBoucle, '2026-10-12');
+});
+
+test('the next two simulated days', () => {
+  exemple();
+  boucle('ouverture');
+  for (const id of ['v-d2-2', 'v-d1-1', 'v-d3-1']) assert.equal(A.valider(id), true);
+  changerJour(1);
+  assert.equal(E.jour(), '2026-10-13');
+  assert.deepEqual(ids(), ['c-d4']);
+  assert.equal(derniere().texte, `<b>Passage (jour simulé)</b>${NB}: 7 devis vérifiés. Rien à relancer aujourd'hui.`);
+  assert.equal(derniere().jour, '2026-10-13');
+  A.repondre('d1', 'accepte');
+  A.classer('c-d4');
+  changerJour(1);
+  assert.deepEqual(ids(), ['v-d5-1']);
+  assert.equal(E.etat.aValider[0].j, 5);
+  assert.equal(derniere().texte, `<b>Passage (jour simulé)</b>${NB}: 5 devis vérifiés. 1 relance préparée (M. Petit).`);
+  // Seven days at once: seven lines, each on its own day.
+  const avant = E.etat.journal.length;
+  changerJour(7);
+  assert.equal(E.etat.journal.length, avant + 7);
+  assert.deepEqual(E.etat.journal.slice(-7).map((l) => l.jour),
+    ['2026-10-15', '2026-10-16', '2026-10-17', '2026-10-18', '2026-10-19', '2026-10-20', '2026-10-21']);
+  revenirAujourdhui();
+  assert.equal(E.etat.decalage, 0);
+  assert.deepEqual(derniere(), { jour: '2026-10-12', heure: '09:00', type: 'boucle', texte: 'Retour à la date du jour.' });
+  assert.equal(E.etat.derniereBoucle, '2026-10-21');
+});
+
+test('the 3-day gap between the two follow-ups, then the close proposal', () => {
+  vide('2026-10-12', [devis('x', '2026-09-28')]);
+  boucle('ouverture');
+  assert.deepEqual(E.etat.aValider.map((it) => [it.id, it.j]), [['v-x-1', 14]]);
+  A.valider('v-x-1');
+  const jours = [];
+  for (let i = 1; i <= 6; i++) {
+    changerJour(1);
+    const neuf = E.etat.aValider.filter((it) => !it.fait).map((it) => it.id + '@' + it.j);
+    jours.push(neuf.join());
+    for (const it of E.etat.aValider.filter((x) => !x.fait && x.type === 'relance')) A.valider(it.id);
+  }
+  assert.deepEqual(jours, ['', '', 'v-x-2@17', '', '', 'c-x@20']);
+});
+
+test('the rules of a pass', () => {
+  // Nothing waiting.
+  vide('2026-10-12');
+  boucle('ouverture');
+  assert.equal(derniere().texte, `<b>Passage</b>${NB}: 0 devis vérifié. Rien à relancer aujourd'hui.`);
+
+  vide('2026-10-12', [
+    devis('vieux', '2026-09-01'), // never followed up, already past the stop: close at once
+    devis('futur', '2026-10-20'), // sent after the day: nothing
+    devis('balise', '2026-10-01', { client: 'A <b>&</b> "B"' }),
+    devis('reporte', '2026-10-01', { reporteJusqu: '2026-10-14' }),
+    devis('deux', '2026-10-01', { relances: [{ n: 1, jour: '2026-10-05' }, { n: 2, jour: '2026-10-10' }] }),
+    devis('tot', '2026-09-27', { relances: [{ n: 1, jour: '2026-10-10' }] }), // j 15, first 2 days ago
+    devis('rep', '2026-10-01', { statut: 'rappeler' }),
+  ]);
+  boucle('ouverture');
+  assert.deepEqual(ids(), ['v-balise-1', 'c-vieux']);
+  assert.equal(derniere().texte, `<b>Passage</b>${NB}: 6 devis vérifiés. 1 relance préparée`
+    + ' (A &lt;b&gt;&amp;&lt;/b&gt; &quot;B&quot;). 1 à classer après J+20 (Client vieux).');
+  // An open item keeps its quote out of every later pass, however long it waits.
+  changerJour(30);
+  assert.equal(E.etat.aValider.filter((it) => it.devisId === 'balise').length, 1);
+  // The postponed quote comes back on its day itself.
+  vide('2026-10-13', [devis('reporte', '2026-10-01', { reporteJusqu: '2026-10-14' })]);
+  boucle('ouverture');
+  assert.deepEqual(ids(), []);
+  changerJour(1);
+  assert.deepEqual(ids(), ['v-reporte-1']);
+});
+
+test('ties keep the list order; follow-ups before close proposals; passes of one day keep done items', () => {
+  vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-09-01'), devis('c', '2026-10-05'), devis('d', '2026-10-02')]);
+  boucle('ouverture');
+  assert.deepEqual(ids(), ['v-d-1', 'v-a-1', 'v-c-1', 'c-b']);
+  A.valider('v-a-1');
+  boucle('ouverture');
+  boucle('ouverture');
+  assert.ok(E.etat.aValider.find((it) => it.id === 'v-a-1').fait);
+  assert.equal(E.etat.journal.filter((l) => l.type === 'boucle').length, 3);
+  horloge.jour = '2026-10-13';
+  boucle('ouverture');
+  assert.equal(E.etat.aValider.find((it) => it.id === 'v-a-1'), undefined);
+});
+
+test('smaller delays in the settings prepare the newly due follow-ups and keep earlier drafts', () => {
+  vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-10-09')]);
+  boucle('ouverture');
+  const texte = E.etat.aValider[0].texte;
+  E.etat.aValider[0].canal = 'sms';
+  A.sauverReglages({ signature: '  Paul  ', r1: 3, r2: 10, arret: 15 });
+  assert.deepEqual(ids(), ['v-a-1', 'v-b-1']);
+  assert.equal(E.etat.aValider[0].texte, texte);
+  assert.equal(E.etat.aValider[0].canal, 'sms');
+  assert.ok(E.etat.aValider[1].texte.endsWith('\nPaul'));
+  assert.equal(E.etat.reglages.signature, 'Paul');
+});
