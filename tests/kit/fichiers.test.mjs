@@ -1,0 +1,93 @@
+// Downloads, file choice and the clipboard, in Chromium against the page the
+// real executable serves.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { banc } from './banc.mjs';
+
+const b = banc();
+const BOM = [0xef, 0xbb, 0xbf];
+
+async function telecharger(page, nom, contenu, type) {
+  const [telechargement] = await Promise.all([
+    page.waitForEvent('download'),
+    page.evaluate((a) => Elv.telecharger(...a), type === undefined ? [nom, contenu] : [nom, contenu, type]),
+  ]);
+  const octets = await readFile(await telechargement.path());
+  return { nom: telechargement.suggestedFilename(), octets: [...octets], url: telechargement.url() };
+}
+
+test('downloads carry the name and UTF-8 text, with a BOM on CSV only', async () => {
+  const page = await b.ouvrir();
+  const texte = 'Client;Montant\r\nÉlise;1 250,50 €';
+  const utf8 = [...Buffer.from(texte)];
+  const cas = [
+    ['devis-2026-10-12-0905.csv', 'text/csv;charset=utf-8', [...BOM, ...utf8]],
+    ['liste.csv', 'text/csv', [...BOM, ...utf8]],
+    ['relances-sauvegarde.json', 'application/json', utf8],
+    ['notes.txt', undefined, utf8],
+  ];
+  for (const [nom, type, attendu] of cas) {
+    const r = await telecharger(page, nom, texte, type);
+    assert.equal(r.nom, nom);
+    assert.deepEqual(r.octets, attendu, `${nom} (${type})`);
+  }
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > a').length), 0);
+  await page.close();
+});
+
+test('the download address is released 2000 ms later', async () => {
+  const page = await b.ouvrir('', (p) => p.clock.install({ time: new Date('2026-10-12T08:00:00') }));
+  await page.clock.pauseAt(new Date('2026-10-12T08:00:10'));
+  const { url } = await telecharger(page, 'a.json', '{}', 'application/json');
+  const lisible = () => page.evaluate((u) => fetch(u).then(() => true, () => false), url);
+  await page.clock.runFor(1999);
+  assert.equal(await lisible(), true);
+  await page.clock.runFor(1);
+  assert.equal(await lisible(), false);
+  await page.close();
+});
+
+test('choisirFichier gives the first chosen file as UTF-8 text', async () => {
+  const page = await b.ouvrir();
+  const cas = [
+    [[...BOM, ...Buffer.from('a;é\r\n')], 'a;é\r\n'],
+    [[...Buffer.from('x'), 0xff, ...Buffer.from('y')], 'x\ufffdy'],
+    [[], ''],
+  ];
+  for (const [octets, texte] of cas) {
+    const [selecteur] = await Promise.all([
+      page.waitForEvent('filechooser'),
+      page.evaluate(() => { window.choix = Elv.choisirFichier('.csv,text/csv,.txt'); }),
+    ]);
+    assert.equal(selecteur.isMultiple(), false);
+    assert.equal(await selecteur.element().getAttribute('accept'), '.csv,text/csv,.txt');
+    await selecteur.setFiles({ name: 'devis.csv', mimeType: 'text/csv', buffer: Buffer.from(octets) });
+    assert.deepEqual(await page.evaluate(() => window.choix), { nom: 'devis.csv', texte });
+  }
+  await page.close();
+});
+
+test('copier puts the text on the clipboard, falling back to the copy command', async () => {
+  await b.navigateur.contexte.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: b.hote.url });
+  const page = await b.ouvrir();
+  assert.equal(await page.evaluate(() => Elv.copier('Bonjour Élise')), true);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'Bonjour Élise');
+  const repli = await page.evaluate(async () => {
+    navigator.clipboard.writeText = () => Promise.reject(new Error('refusé'));
+    const ok = await Elv.copier('par la commande');
+    return { ok, champs: document.querySelectorAll('textarea').length };
+  });
+  assert.deepEqual(repli, { ok: true, champs: 0 });
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'par la commande');
+  // Both refused: false, and the hidden field is gone all the same.
+  const echec = await page.evaluate(async () => {
+    document.execCommand = () => {
+      throw new Error('refusé');
+    };
+    const ok = await Elv.copier('rien');
+    return { ok, champs: document.querySelectorAll('textarea').length };
+  });
+  assert.deepEqual(echec, { ok: false, champs: 0 });
+  await page.close();
+});
