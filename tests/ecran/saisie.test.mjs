@@ -1,0 +1,282 @@
+// The input wiring: chips, typing, the four windows, Escape, the veil and the focus.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { preparer, ouvrir, stocke, texte, textes, devis, etatDe, NB, JOUR } from './aide.mjs';
+
+let s;
+before(async () => { s = await preparer(); });
+after(async () => { await s.fermer(); });
+const ouvre = (options) => ouvrir(s.page, s.hote.url, options);
+
+const item = (id, devisId, autres = {}) => ({ id, type: 'relance', devisId, n: 1, texte: 'Bonjour,\nà bientôt.', canal: 'email', jour: JOUR, j: 6, ...autres });
+const deuxDevis = () => etatDe({
+  devis: [devis('a', 6, { client: 'Mme Lefèvre', montant: 2480 }), devis('b', 2, { montant: 1000 })],
+  aValider: [item('v-a-1', 'a')],
+});
+
+// The texts the total shows from now until the count is over.
+function suivreTotal(page) {
+  return page.evaluate(() => new Promise((fin) => {
+    const vus = [document.getElementById('total').textContent];
+    const obs = new MutationObserver(() => vus.push(document.getElementById('total').textContent));
+    obs.observe(document.getElementById('total'), { childList: true, characterData: true, subtree: true });
+    setTimeout(() => { obs.disconnect(); fin(vus); }, 1500);
+  }));
+}
+
+// Answers the next confirmation and gives back its question.
+function confirmer(page, accepte) {
+  return new Promise((r) => page.once('dialog', async (d) => { r(d.message()); await (accepte ? d.accept() : d.dismiss()); }));
+}
+
+const toast = (page) => page.locator('.toast-zone .toast.visible').textContent();
+const fenetres = (page) => page.locator('#fenetre-zone .fenetre').count();
+const actif = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return e.getAttribute('name') || e.getAttribute('data-action') || e.id || e.textContent;
+});
+
+test('a channel chip changes the item and its button, saved, with no count', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  const suivi = suivreTotal(p);
+  await p.click('#v-a-1 .canal[data-canal="whatsapp"]');
+  assert.equal(await p.locator('#v-a-1 .canal[aria-pressed="true"]').textContent(), 'WhatsApp');
+  assert.equal(await p.locator('#v-a-1 .bouton-plein').textContent(), 'Valider et envoyer par WhatsApp');
+  assert.equal((await stocke(p)).aValider[0].canal, 'whatsapp');
+  assert.deepEqual([...new Set(await suivi)], [`3${NB}480${NB}€`]);
+});
+
+test('a filter chip redraws the list and is stored', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  await p.click('#filtres [data-filtre="clos"]');
+  assert.equal(await texte(p, '#liste-devis .vide'), 'Aucun devis ici.Changez de filtre.');
+  assert.equal(await p.locator('#filtres [aria-pressed="true"]').getAttribute('data-filtre'), 'clos');
+  assert.equal((await stocke(p)).filtre, 'clos');
+});
+
+test('typing in a message saves each keystroke and keeps the caret and the element', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  const zone = p.locator('#v-a-1 textarea.message');
+  await zone.evaluate((z) => { z.marque = 1; z.focus(); z.setSelectionRange(7, 7); });
+  const avant = await zone.evaluate((z) => z.offsetHeight);
+  await p.keyboard.type(' Mme');
+  assert.equal((await stocke(p)).aValider[0].texte, 'Bonjour Mme,\nà bientôt.');
+  assert.deepEqual(await zone.evaluate((z) => [z.marque, z.selectionStart, document.activeElement === z]), [1, 11, true]);
+  for (let i = 0; i < 12; i++) await p.keyboard.press('Enter');
+  assert.ok(await zone.evaluate((z) => z.offsetHeight) > avant, 'the area grows with its text');
+  assert.equal((await stocke(p)).aValider[0].texte, `Bonjour Mme${'\n'.repeat(12)},\nà bientôt.`);
+});
+
+test('the waiting total counts after an answer, and at once under reduced motion', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  let suivi = suivreTotal(p);
+  await p.click('#devis-a [data-type="accepte"]');
+  const vus = await suivi;
+  assert.equal(vus.at(-1), `1${NB}000${NB}€`);
+  assert.ok(vus.length > 5, 'drawn on many frames');
+  assert.ok(vus.some((v) => v !== vus[0] && v !== vus.at(-1)), 'passes through figures in between');
+
+  await ouvre({ etat: deuxDevis(), reduit: true });
+  suivi = suivreTotal(p);
+  await p.click('#devis-a [data-type="refuse"]');
+  assert.deepEqual([...new Set(await suivi)].slice(-1), [`1${NB}000${NB}€`]);
+  assert.ok((await suivi).length <= 2);
+});
+
+test('quote form: a new quote on a simulated day, its amount and its checks', async () => {
+  const p = s.page;
+  await ouvre({ etat: etatDe({ decalage: 3, derniereBoucle: '2026-10-15' }) });
+  await p.click('[data-action="ajouter"]');
+  assert.equal(await texte(p, '#fenetre-titre'), 'Ajouter un devis envoyé');
+  assert.equal(await p.locator('.fenetre').getAttribute('role'), 'dialog');
+  assert.equal(await p.locator('.fenetre').getAttribute('aria-modal'), 'true');
+  assert.equal(await actif(p), 'client', 'the focus is on the first field');
+  const f = p.locator('#form-devis');
+  assert.deepEqual(await f.locator('.champ > span').allTextContents(),
+    ['Client', 'N° du devis', 'Objet', 'Montant (€)', 'Envoyé le', 'E-mail', 'Téléphone', 'Relancer par']);
+  assert.deepEqual(await f.locator('input, select').evaluateAll((l) => l.map((e) => [e.name, e.type, e.required, e.placeholder, e.value])), [
+    ['client', 'text', true, 'Mme Martin', ''],
+    ['numero', 'text', false, 'D-2026-050', ''],
+    ['objet', 'text', true, "Pose d'une cuisine", ''],
+    ['montant', 'text', true, '2 400', ''],
+    ['dateEnvoi', 'date', true, '', '2026-10-15'],
+    ['email', 'email', false, '', ''],
+    ['tel', 'tel', false, '', ''],
+    ['canal', 'select-one', false, undefined, 'email'],
+  ]);
+  assert.equal(await f.locator('[name="montant"]').getAttribute('inputmode'), 'decimal');
+  assert.deepEqual(await textes(p, '#form-devis option'), ['E-mail', 'WhatsApp', 'SMS']);
+  assert.deepEqual(await textes(p, '#form-devis .actions button'), ['Annuler', 'Enregistrer']);
+
+  // The browser's own validation stops an empty required field.
+  await p.click('#form-devis [type="submit"]');
+  assert.equal(await fenetres(p), 1);
+  assert.equal((await stocke(p)).devis.length, 0);
+
+  await f.locator('[name="client"]').fill('Mme Test');
+  await f.locator('[name="objet"]').fill('Cuisine');
+  await f.locator('[name="montant"]').fill('abc');
+  await p.click('#form-devis [type="submit"]');
+  assert.equal(await toast(p), `Montant illisible${NB}: écrivez par exemple 2400 ou 2 400,50.`);
+  assert.equal(await fenetres(p), 1);
+  assert.equal(await f.locator('[name="montant"]').inputValue(), 'abc');
+  assert.equal((await stocke(p)).devis.length, 0);
+
+  await f.locator('[name="montant"]').fill('1 250,50');
+  await f.locator('[name="canal"]').selectOption('sms');
+  await p.click('#form-devis [type="submit"]');
+  assert.equal(await fenetres(p), 0);
+  assert.equal(await actif(p), 'ajouter', 'the focus goes back to "+ Devis"');
+  const d = (await stocke(p)).devis[0];
+  assert.deepEqual([d.client, d.objet, d.montant, d.dateEnvoi, d.canal, d.statut], ['Mme Test', 'Cuisine', 1250.5, '2026-10-15', 'sms', 'attente']);
+});
+
+test('quote form: editing keeps the answer, deleting asks first', async () => {
+  const p = s.page;
+  const rel = [{ n: 1, jour: JOUR, heure: '08:00', canal: 'email' }];
+  await ouvre({ etat: etatDe({ devis: [devis('a', 3, { statut: 'rappeler', montant: 1250.5, relances: rel, reponse: { jour: JOUR } })] }) });
+  await p.click('#devis-a .qui button');
+  assert.equal(await texte(p, '#fenetre-titre'), 'Modifier le devis');
+  assert.equal(await p.locator('[name="montant"]').inputValue(), '1250.5');
+  assert.equal(await p.locator('[name="client"]').inputValue(), 'Client a');
+  assert.deepEqual(await textes(p, '#form-devis .actions button'), ['Supprimer', 'Annuler', 'Enregistrer']);
+  await p.locator('[name="objet"]').fill('  Nouvel objet ');
+  await p.click('#form-devis [type="submit"]');
+  const d = (await stocke(p)).devis[0];
+  assert.deepEqual([d.objet, d.statut, d.relances.length, d.reponse], ['Nouvel objet', 'rappeler', 1, { jour: JOUR }]);
+  assert.equal(await actif(p), 'editer', 'the redrawn name button takes the focus back');
+
+  await p.click('#devis-a .qui button');
+  let question = confirmer(p, false);
+  await p.click('[data-action="supprimer-devis"]');
+  assert.equal(await question, 'Supprimer le devis de Client a ?');
+  assert.equal(await fenetres(p), 1);
+  assert.equal((await stocke(p)).devis.length, 1);
+  question = confirmer(p, true);
+  await p.click('[data-action="supprimer-devis"]');
+  await question;
+  assert.equal(await fenetres(p), 0);
+  assert.equal((await stocke(p)).devis.length, 0);
+});
+
+test('settings: fields, the order of the delays and what is stored', async (t) => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  await p.click('#carte-boucle [data-action="reglages"]');
+  assert.equal(await texte(p, '#fenetre-titre'), 'Réglages de la boucle');
+  assert.deepEqual(await p.locator('#form-reglages input').evaluateAll((l) => l.map((e) => [e.name, e.type, e.min, e.max, e.value])), [
+    ['r1', 'number', '1', '60', '5'], ['r2', 'number', '2', '90', '12'], ['arret', 'number', '3', '120', '20'],
+  ]);
+  assert.equal(await p.locator('[name="signature"]').inputValue(), 'Jean Dupont');
+  assert.equal(await p.locator('[name="signature"]').getAttribute('placeholder'), 'Prénom Nom\nEntreprise · téléphone');
+  const cas = [
+    ['5, 5 and 20 are refused', ['5', '5', '20'], false],
+    ['an empty first delay reads 0', ['', '12', '20'], true],
+    ['4, 5 and 6 are taken', ['4', '5', '6'], true],
+  ];
+  for (const [nom, [r1, r2, arret], pris] of cas) {
+    await t.test(nom, async () => {
+      if (!(await fenetres(p))) await p.click('#carte-boucle [data-action="reglages"]');
+      await p.fill('[name="signature"]', '  Léa  ');
+      await p.fill('[name="r1"]', r1);
+      await p.fill('[name="r2"]', r2);
+      await p.fill('[name="arret"]', arret);
+      await p.click('#form-reglages [type="submit"]');
+      const r = (await stocke(p)).reglages;
+      if (pris) {
+        assert.equal(await fenetres(p), 0);
+        assert.deepEqual(r, { signature: 'Léa', r1: Number(r1), r2: Number(r2), arret: Number(arret) });
+      } else {
+        assert.equal(await toast(p), `Les délais doivent se suivre${NB}: 1re relance < 2e relance < arrêt.`);
+        assert.equal(await fenetres(p), 1);
+        assert.equal(r.r2, 12);
+      }
+    });
+  }
+});
+
+test('File menu: entries, import in its place, Escape and the focus', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  await p.click('[data-action="menu"]');
+  assert.equal(await texte(p, '#fenetre-titre'), 'Fichier');
+  assert.deepEqual(await p.locator('.menu-liste button').evaluateAll((l) => l.map((b) => [b.dataset.m, b.textContent])), [
+    ['importer', 'Importer des devis (CSV, depuis un tableur)'],
+    ['exporter', 'Exporter les devis (CSV)'],
+    ['sauver', 'Sauvegarde complète (fichier JSON)'],
+    ['restaurer', 'Restaurer une sauvegarde (JSON)'],
+    ['exemple', "Recharger l'exemple (données fictives)"],
+    ['effacer', 'Tout effacer'],
+  ]);
+  assert.equal(await actif(p), 'Importer des devis (CSV, depuis un tableur)');
+  await p.click('[data-m="importer"]');
+  assert.equal(await fenetres(p), 1);
+  assert.equal(await texte(p, '#fenetre-titre'), 'Importer des devis');
+  assert.equal(await actif(p), 'csv-texte');
+  assert.equal(await p.locator('#csv-texte').getAttribute('placeholder'), 'Collez ici, ou choisissez un fichier');
+  assert.equal(await texte(p, '.exemple-csv'),
+    'numero;client;objet;montant;date_envoi;email;telephone\nD-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;mme.martin@example.com;');
+  assert.equal(await p.locator('.fenetre .discret').count(), 1, 'no example notice outside the example');
+  assert.deepEqual(await textes(p, '.fenetre .actions button'), ['Choisir un fichier…', 'Importer']);
+  await p.keyboard.press('Escape');
+  assert.equal(await fenetres(p), 0);
+  assert.equal(await actif(p), 'menu', 'the focus goes back to "Fichier"');
+
+  // "Tout effacer" declined: nothing changes, the menu closes all the same.
+  await p.click('[data-action="menu"]');
+  const question = confirmer(p, false);
+  await p.click('[data-m="effacer"]');
+  assert.equal(await question, 'Effacer tous les devis, relances et le journal ?');
+  assert.equal(await fenetres(p), 0);
+  assert.equal((await stocke(p)).devis.length, 2);
+});
+
+test('the import window: its two toasts', async () => {
+  const p = s.page;
+  await ouvre();
+  await p.click('[data-action="menu"]');
+  await p.click('[data-m="importer"]');
+  assert.equal(await p.locator('.fenetre .discret').last().textContent(), "Les devis d'exemple seront retirés.");
+  assert.equal(await p.locator('.fenetre .discret').first().innerHTML(),
+    'Exportez vos devis depuis votre tableur ou votre logiciel en CSV. Colonnes reconnues : <b>client</b>, <b>objet</b>, '
+    + "<b>montant</b>, <b>date d'envoi</b>, et si possible <b>numéro</b>, <b>e-mail</b>, <b>téléphone</b>. Les devis sont ajoutés « en attente ».");
+  await p.fill('#csv-texte', 'client;montant;date');
+  await p.click('#csv-go');
+  assert.equal(await toast(p), `Aucun devis reconnu. Vérifiez la ligne d'en-tête.`);
+  assert.equal(await fenetres(p), 1);
+
+  await p.fill('#csv-texte', 'client;montant;date\nMme A;100;02/10/2026\n;5;02/10/2026\nM. B;abc;02/10/2026\nM. C;5;hier');
+  await p.click('#csv-go');
+  assert.equal(await fenetres(p), 0);
+  assert.equal(await toast(p), `1 devis importé, 3 ligne(s) ignorée(s)${NB}: ligne 3 sans client${NB}; ligne 4 montant illisible`);
+  const etat = await stocke(p);
+  assert.equal(etat.exemple, false);
+  assert.deepEqual(etat.devis.map((d) => d.client), ['Mme A']);
+});
+
+test('the veil closes, the window itself does not; with no quote the example comes back unasked', async () => {
+  const p = s.page;
+  await ouvre({ etat: etatDe() });
+  await p.click('[data-action="menu"]');
+  await p.locator('.fenetre').click({ position: { x: 10, y: 60 } });
+  assert.equal(await fenetres(p), 1);
+  await p.locator('.voile').click({ position: { x: 5, y: 5 } });
+  assert.equal(await fenetres(p), 0);
+
+  await p.click('[data-action="menu"]');
+  await p.locator('.fenetre .fermer').click();
+  assert.equal(await fenetres(p), 0);
+
+  let demande = false;
+  p.once('dialog', (d) => { demande = true; d.dismiss(); });
+  await p.click('[data-action="menu"]');
+  await p.click('[data-m="exemple"]');
+  assert.equal(demande, false);
+  assert.equal(await fenetres(p), 0);
+  assert.equal(await texte(p, '#total'), `20${NB}770${NB}€`, 'replaced before the count: no counting');
+  p.removeAllListeners('dialog');
+});
