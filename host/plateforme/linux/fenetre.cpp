@@ -1,0 +1,225 @@
+// The web view window shell on Linux: a GTK 3 top-level window whose only child
+// is a WebKitGTK web view, plus the data folder's place under XDG.
+#include "plateforme.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "icone.hpp"
+
+namespace tavolin::plateforme {
+
+namespace {
+
+// The page posts through this channel; the shim below names it.
+constexpr const char* CANAL = "tavolin";
+
+bool processeurGraphique() {
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator("/dev/dri", erreur))
+        if (entree.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+std::filesystem::path dossierDonnees() {
+    // XDG: a relative or empty XDG_DATA_HOME is to be ignored.
+    std::filesystem::path base;
+    const char* donnees = std::getenv("XDG_DATA_HOME");
+    if (donnees && *donnees && std::filesystem::path(donnees).is_absolute()) {
+        base = donnees;
+    } else if (const char* maison = std::getenv("HOME"); maison && *maison) {
+        base = std::filesystem::path(maison) / ".local" / "share";
+    }
+    return (base / "Elvarin" / "Tavolin").lexically_normal();
+}
+
+const std::string& shimMessage() {
+    static const std::string shim =
+        std::string("window.external={invoke:s=>window.webkit.messageHandlers.") + CANAL +
+        ".postMessage(s)}";
+    return shim;
+}
+
+struct FenetreWeb::Impl {
+    GtkWidget* fenetre = nullptr;
+    WebKitWebView* vue = nullptr;
+    WebKitUserContentManager* contenu = nullptr;
+    Reception reception;
+    Reveil reveil;
+    int largeur = 0; // outer size wanted, in the toolkit's pixels
+    int hauteur = 0;
+    bool cadreCorrige = false;
+
+    static void messageRecu(WebKitUserContentManager*, WebKitJavascriptResult* resultat,
+                            gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        std::string texte;
+        JSCValue* valeur = webkit_javascript_result_get_js_value(resultat);
+        if (valeur && jsc_value_is_string(valeur)) {
+            gchar* brut = jsc_value_to_string(valeur);
+            texte = brut;
+            g_free(brut);
+        }
+        if (impl->reception) impl->reception(texte);
+    }
+
+    static gboolean menuContextuel(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                   WebKitHitTestResult*, gpointer) {
+        return TRUE; // handled: no menu
+    }
+
+    static void detruite(GtkWidget*, gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        impl->fenetre = nullptr;
+        impl->vue = nullptr;
+        if (gtk_main_level() > 0) gtk_main_quit();
+    }
+
+    static gboolean reveil_(gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        if (impl->reveil) impl->reveil();
+        return G_SOURCE_REMOVE;
+    }
+
+    // The size asked of GTK is the client area's; once the window manager has
+    // put its frame around the window, shrink the client area by the frame so
+    // that the outer size is the one asked for, and keep the frame centred.
+    static gboolean configuree(GtkWidget* widget, GdkEvent*, gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        GdkWindow* fenetre = gtk_widget_get_window(widget);
+        if (impl->cadreCorrige || !fenetre) return FALSE;
+        GdkRectangle cadre;
+        gdk_window_get_frame_extents(fenetre, &cadre);
+        const int dx = cadre.width - gdk_window_get_width(fenetre);
+        const int dy = cadre.height - gdk_window_get_height(fenetre);
+        if (dx > 0 || dy > 0) {
+            impl->cadreCorrige = true;
+            gtk_window_resize(GTK_WINDOW(widget), std::max(1, impl->largeur - dx),
+                              std::max(1, impl->hauteur - dy));
+        }
+        return FALSE;
+    }
+};
+
+FenetreWeb::FenetreWeb() : impl(std::make_unique<Impl>()) {}
+
+FenetreWeb::~FenetreWeb() = default;
+
+FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception reception,
+                                       Reveil reveil) {
+    impl->reception = std::move(reception);
+    impl->reveil = std::move(reveil);
+
+    // No display: nothing can be shown, which is this platform's missing engine.
+    if (!gtk_init_check(nullptr, nullptr)) return Creation::SansMoteur;
+
+    // Sizes are physical pixels: undo the toolkit's scale, as the host scales nothing.
+    GdkDisplay* affichage = gdk_display_get_default();
+    GdkMonitor* ecran = gdk_display_get_primary_monitor(affichage);
+    if (!ecran) ecran = gdk_display_get_monitor(affichage, 0);
+    const int echelle = ecran ? std::max(1, gdk_monitor_get_scale_factor(ecran)) : 1;
+    impl->largeur = std::max(1, reglages.largeur / echelle);
+    impl->hauteur = std::max(1, reglages.hauteur / echelle);
+
+    GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    impl->fenetre = fenetre;
+    gtk_window_set_title(GTK_WINDOW(fenetre), reglages.titre.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(fenetre), impl->largeur, impl->hauteur);
+    GList* icones = iconesFenetre();
+    gtk_window_set_icon_list(GTK_WINDOW(fenetre), icones);
+    g_list_free_full(icones, g_object_unref);
+    if (reglages.centrer && ecran) {
+        GdkRectangle zone;
+        gdk_monitor_get_geometry(ecran, &zone);
+        // Rounded down, negative when the screen is smaller than the window.
+        gtk_window_move(GTK_WINDOW(fenetre),
+                        zone.x + static_cast<int>(std::floor((zone.width - impl->largeur) / 2.0)),
+                        zone.y + static_cast<int>(std::floor((zone.height - impl->hauteur) / 2.0)));
+    }
+    g_signal_connect(fenetre, "destroy", G_CALLBACK(Impl::detruite), impl.get());
+    g_signal_connect(fenetre, "configure-event", G_CALLBACK(Impl::configuree), impl.get());
+    gtk_widget_show(fenetre);
+    if (reglages.focus) gtk_window_present(GTK_WINDOW(fenetre));
+    // Painted before the web view exists, so the user sees the window at once.
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+
+    const std::string donnees = reglages.donnees.string();
+    const std::string cache = (reglages.donnees / "cache").string();
+    WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
+        "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebContext* contexte = gestion ? webkit_web_context_new_with_website_data_manager(gestion)
+                                         : nullptr;
+    if (gestion) g_object_unref(gestion);
+    if (!contexte) return Creation::SansMoteur;
+    impl->contenu = webkit_user_content_manager_new();
+    auto* vue = static_cast<WebKitWebView*>(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "user-content-manager", impl->contenu, nullptr));
+    g_object_unref(contexte);
+    if (!vue) return Creation::SansMoteur;
+    impl->vue = vue;
+
+    // From here on the engine exists: a failure cannot be shown in the window.
+    WebKitSettings* reglagesVue = webkit_web_view_get_settings(vue);
+    if (!reglagesVue) std::exit(1);
+    webkit_settings_set_enable_developer_extras(reglagesVue, reglages.debug);
+    // Without a GPU device (virtual machines, remote or virtual displays) the engine's
+    // accelerated path paints nothing at all; drawing in software shows the page.
+    if (!processeurGraphique())
+        webkit_settings_set_hardware_acceleration_policy(reglagesVue,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (webkit_settings_get_enable_developer_extras(reglagesVue) != reglages.debug) std::exit(1);
+    if (!reglages.debug)
+        g_signal_connect(vue, "context-menu", G_CALLBACK(Impl::menuContextuel), nullptr);
+
+    g_signal_connect(impl->contenu, (std::string("script-message-received::") + CANAL).c_str(),
+                     G_CALLBACK(Impl::messageRecu), impl.get());
+    if (!webkit_user_content_manager_register_script_message_handler(impl->contenu, CANAL))
+        std::exit(1);
+
+    gtk_container_add(GTK_CONTAINER(fenetre), GTK_WIDGET(vue));
+    gtk_widget_show(GTK_WIDGET(vue));
+    if (reglages.focus) gtk_widget_grab_focus(GTK_WIDGET(vue));
+    return Creation::Prete;
+}
+
+void FenetreWeb::scriptDocument(const std::string& script) {
+    if (!impl->contenu) return;
+    WebKitUserScript* s = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                 nullptr, nullptr);
+    webkit_user_content_manager_add_script(impl->contenu, s);
+    webkit_user_script_unref(s);
+}
+
+void FenetreWeb::executerScript(const std::string& script) {
+    if (!impl->vue) return;
+    webkit_web_view_evaluate_javascript(impl->vue, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void FenetreWeb::reveiller() {
+    // Thread-safe; the source runs from the main loop once the current event is over,
+    // and sources of one priority run in the order they were added.
+    g_idle_add_full(G_PRIORITY_DEFAULT, Impl::reveil_, impl.get(), nullptr);
+}
+
+void FenetreWeb::naviguer(const std::string& adresse) {
+    if (impl->vue) webkit_web_view_load_uri(impl->vue, adresse.c_str());
+}
+
+void FenetreWeb::executer() {
+    if (impl->fenetre) gtk_main();
+}
+
+void FenetreWeb::fermer() {
+    if (impl->fenetre) gtk_widget_destroy(impl->fenetre);
+}
+
+} // namespace tavolin::plateforme
