@@ -33,5 +33,11 @@ bench: installer-tests build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b"; done; true
 	@for b in bench/*.mjs; do [ -f "$$b" ] && xvfb-run -a -s "-screen 0 1920x1080x24" node "$$b"; done; true
 
+# The demonstration as a video, $(BUILD)/film.mp4, with its chapters in film.vtt.
+# Chromium runs headless; only the executable serving the page needs Xvfb.
+film: installer-tests build
+	TAVOLIN_EXE=$(abspath $(BUILD))/elvarin-tavolin xvfb-run -a -s "-screen 0 1920x1080x24" \
+	  node scripts/film/enregistrer.mjs $(BUILD)
+
 clean:
 	rm -rf $(BUILD)
