@@ -1,0 +1,102 @@
+// What a user does on the desktop, done with X11 tools on the display that
+// `make test` provides: find a window, read its geometry, click, type, close it,
+// and an `xdg-open` stand-in that records what the tool hands to the system.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function xdotool(...args) {
+  const r = spawnSync('xdotool', args, { encoding: 'utf8' });
+  return r.status === 0 ? r.stdout.trim() : '';
+}
+
+// Windows of one process whose title is exactly `titre`.
+export function fenetres(titre, pid) {
+  const motif = '^' + titre.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$';
+  const ids = xdotool('search', '--name', motif).split('\n').filter(Boolean);
+  return pid === undefined ? ids : ids.filter((id) => xdotool('getwindowpid', id) === String(pid));
+}
+
+// Polls until the process shows a window of that title; gives up if it ends.
+export async function attendreFenetre(titre, enfant) {
+  for (;;) {
+    const [id] = fenetres(titre, enfant.pid);
+    if (id) return id;
+    if (enfant.exitCode !== null || enfant.signalCode !== null) {
+      throw new Error(`le processus est sorti (${enfant.exitCode}) sans fenêtre « ${titre} »`);
+    }
+    await attendre(100);
+  }
+}
+
+// Every window of the process that is mapped on screen (menus and dialogs included).
+export function visibles(pid) {
+  return xdotool('search', '--onlyvisible', '--pid', String(pid), '').split('\n').filter(Boolean);
+}
+
+export function geometrie(id) {
+  const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+  const lire = (nom) => Number(info.match(new RegExp(`${nom}:\\s+(-?\\d+)`))[1]);
+  return { x: lire('Absolute upper-left X'), y: lire('Absolute upper-left Y'), largeur: lire('Width'), hauteur: lire('Height') };
+}
+
+export function ecran() {
+  const [largeur, hauteur] = xdotool('getdisplaygeometry').split(' ').map(Number);
+  return { largeur, hauteur };
+}
+
+// Number of distinct colours in the window's picture: a few while it is blank,
+// thousands once the page is drawn.
+export function couleurs(id) {
+  const r = spawnSync('import', ['-window', id, '-format', '%k', 'info:'], { encoding: 'utf8' });
+  return Number(r.stdout) || 0;
+}
+
+export async function attendreDessin(id) {
+  while (couleurs(id) < 500) await attendre(200);
+}
+
+export function cliquer(id, x, y, bouton = 1) {
+  xdotool('mousemove', '--window', id, String(x), String(y));
+  xdotool('click', String(bouton));
+}
+
+export function touche(id, ...touches) {
+  xdotool('windowfocus', '--sync', id);
+  xdotool('key', ...touches);
+}
+
+// The close button's request (WM_DELETE_WINDOW), which needs no window manager.
+let fermeur;
+export function fermer(id) {
+  if (!fermeur) {
+    const dossier = mkdtempSync(join(tmpdir(), 'tavolin-fermer-'));
+    fermeur = join(dossier, 'fermer');
+    execFileSync('cc', ['-o', fermeur, fileURLToPath(new URL('fermer.c', import.meta.url)), '-lX11']);
+  }
+  execFileSync(fermeur, [id]);
+}
+
+// A folder to put first on PATH, whose `xdg-open` appends each address it is
+// given to a file; returns the folder and a reader of the addresses.
+export function faussesApplications() {
+  const dossier = mkdtempSync(join(tmpdir(), 'tavolin-xdg-'));
+  const journal = join(dossier, 'ouvertures.txt');
+  const script = join(dossier, 'xdg-open');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${journal}'\n`);
+  chmodSync(script, 0o755);
+  return {
+    dossier,
+    chemin: `${dossier}:${process.env.PATH}`,
+    ouvertures: () => (existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : []),
+  };
+}
+
+export async function attendreOuvertures(fausses, nombre) {
+  while (fausses.ouvertures().length < nombre) await attendre(100);
+  return fausses.ouvertures();
+}

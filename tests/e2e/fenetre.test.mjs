@@ -1,0 +1,167 @@
+// The real executable in a real window: each test has its own HOME (so its own
+// data folder) and an `xdg-open` stand-in on PATH that records what it is given.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { demarrerHote, EXECUTABLE, RACINE } from '../outils/hote.mjs';
+import { lancerNavigateur } from '../outils/navigateur.mjs';
+import {
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, ecran, faussesApplications,
+  fenetres, fermer, geometrie, touche, visibles,
+} from './bureau.mjs';
+import { dossierDonnees, lireEtat } from './stockage.mjs';
+
+const TITRE = 'Tavolin · Elvarin';
+const EN_LIGNE = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8')).enLigne;
+
+async function attendreEtat(home, port, condition) {
+  for (;;) {
+    const etat = lireEtat(home, port);
+    if (etat && condition(etat)) return etat;
+    await attendre(200);
+  }
+}
+
+const premierPassage = (etat) => etat.journal.some((l) => l.type === 'boucle' && l.html && l.texte.startsWith('<b>Passage</b>'));
+const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;
+
+// Where the first validation button of the page sits in a 1280 by 860 window,
+// read from the page's own layout in a browser of the same viewport.
+async function boutonValider(url) {
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
+    await page.goto(url);
+    const bouton = page.locator('[data-action="valider"]').first();
+    await bouton.waitFor();
+    const b = await bouton.boundingBox();
+    return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };
+  } finally {
+    await navigateur.fermer();
+  }
+}
+
+test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et le démarrage suivant', async (t) => {
+  const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  const fausses = faussesApplications();
+  const env = { PATH: fausses.chemin };
+  try {
+    const hote = await demarrerHote({ home, env });
+    const id = await attendreFenetre(TITRE, hote.enfant);
+
+    await t.test('la fenêtre porte son titre, mesure 1280 sur 860 et se centre sur l\'écran', () => {
+      const g = geometrie(id);
+      const e = ecran();
+      assert.deepEqual(g, {
+        x: Math.floor((e.largeur - 1280) / 2), y: Math.floor((e.hauteur - 860) / 2), largeur: 1280, hauteur: 860,
+      });
+      assert.deepEqual(fenetres(TITRE, hote.enfant.pid), [id]);
+    });
+
+    let etat;
+    await t.test('la page tourne dans la fenêtre et son état arrive dans le dossier de données', async () => {
+      await attendreDessin(id);
+      etat = await attendreEtat(home, hote.port, premierPassage);
+      assert.equal(etat.exemple, true);
+      assert.ok(etat.aValider.length > 0);
+    });
+
+    await t.test('ni clic droit ni raccourci n\'ouvre de menu ou d\'outils de développement', async () => {
+      const avant = visibles(hote.enfant.pid);
+      cliquer(id, 900, 700, 3);
+      touche(id, 'ctrl+shift+i');
+      touche(id, 'F12');
+      await attendre(1000);
+      assert.deepEqual(visibles(hote.enfant.pid), avant);
+      touche(id, 'Escape');
+    });
+
+    await t.test('valider une relance préparée donne son adresse d\'envoi à l\'ouvreur', async () => {
+      const { x, y } = await boutonValider(hote.url);
+      const avant = envois(etat);
+      cliquer(id, x, y);
+      const [adresse] = await attendreOuvertures(fausses, 1);
+      assert.match(adresse, /^(mailto:|sms:|https:\/\/wa\.me\/)/);
+      etat = await attendreEtat(home, hote.port, (e) => envois(e) === avant + 1);
+    });
+
+    await t.test('fermer la fenêtre termine le processus avec le statut 0', async () => {
+      fermer(id);
+      assert.deepEqual(await hote.fin, { code: 0, signal: null });
+    });
+
+    await t.test('le démarrage suivant retrouve l\'état gardé', async () => {
+      const suivant = await demarrerHote({ home, env });
+      try {
+        assert.equal(suivant.port, hote.port, 'un autre port donnerait une autre origine, donc un autre stockage');
+        const id2 = await attendreFenetre(TITRE, suivant.enfant);
+        await attendreDessin(id2);
+        // A page that had found nothing would have saved the example afresh, without the sending.
+        await attendre(2000);
+        const repris = lireEtat(home, suivant.port);
+        assert.equal(envois(repris), envois(etat));
+        assert.deepEqual(repris.journal, etat.journal.slice(0, repris.journal.length));
+        fermer(id2);
+        assert.deepEqual(await suivant.fin, { code: 0, signal: null });
+      } finally {
+        await suivant.arreter();
+      }
+    });
+    await hote.arreter();
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true });
+  }
+});
+
+test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sans seconde fenêtre', async () => {
+  const fausses = faussesApplications();
+  const hote = await demarrerHote({ env: { PATH: fausses.chemin } });
+  const home2 = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  try {
+    await attendreFenetre(TITRE, hote.enfant);
+    const second = spawn(EXECUTABLE, [], {
+      env: { ...process.env, HOME: home2, XDG_DATA_HOME: '', PATH: fausses.chemin },
+      stdio: 'ignore',
+    });
+    const fin = new Promise((r) => second.once('exit', (code, signal) => r({ code, signal })));
+    const boite = await attendreFenetre('Tavolin', second);
+    assert.equal(fenetres(TITRE).length, 1);
+    touche(boite, 'Return');
+    assert.deepEqual(await fin, { code: 0, signal: null });
+    assert.equal(fenetres(TITRE).length, 1);
+    assert.deepEqual(fausses.ouvertures(), []);
+  } finally {
+    await hote.arreter();
+    rmSync(home2, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true });
+  }
+});
+
+test('sans affichage, le moteur manque : le message, puis la version en ligne, et le statut 0', async () => {
+  const fausses = faussesApplications();
+  const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: '', PATH: fausses.chemin };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  try {
+    const enfant = spawn(EXECUTABLE, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let erreurs = '';
+    enfant.stderr.on('data', (d) => { erreurs += d; });
+    const fin = await new Promise((r) => enfant.once('close', (code, signal) => r({ code, signal })));
+    assert.deepEqual(fin, { code: 0, signal: null });
+    // Without a display the box's caption and text go to standard error.
+    assert.equal(erreurs.trim(), 'Tavolin\n' +
+      "Cet ordinateur n'a pas le composant Microsoft Edge WebView2 (présent d'office sur Windows 11).\n\n" +
+      "Vous pouvez utiliser l'outil en ligne : " + EN_LIGNE);
+    assert.deepEqual(await attendreOuvertures(fausses, 1), [EN_LIGNE]);
+    // The data folder is made before the engine is looked for.
+    assert.ok(existsSync(dossierDonnees(home)));
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,34 @@
+// Reads the tool state where the web view keeps it: the local storage of the
+// page's origin, one SQLite file per origin somewhere under the data folder.
+import { spawnSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
+
+export const CLE = 'elvarin.relances';
+
+export function dossierDonnees(home) {
+  return join(home, '.local/share/Elvarin/Tavolin');
+}
+
+function fichiers(dossier) {
+  let liste = [];
+  try {
+    for (const e of readdirSync(dossier, { withFileTypes: true })) {
+      const chemin = join(dossier, e.name);
+      if (e.isDirectory()) liste = liste.concat(fichiers(chemin));
+      else if (e.name.endsWith('.localstorage')) liste.push(chemin);
+    }
+  } catch {}
+  return liste;
+}
+
+// The stored record of the origin http://127.0.0.1:port, or null.
+export function lireEtat(home, port) {
+  const fichier = fichiers(dossierDonnees(home)).find((f) => f.endsWith(`http_127.0.0.1_${port}.localstorage`));
+  if (!fichier) return null;
+  const r = spawnSync('sqlite3', [fichier, `SELECT hex(value) FROM ItemTable WHERE key = '${CLE}'`], { encoding: 'utf8' });
+  const hex = (r.stdout || '').trim();
+  if (r.status !== 0 || !hex) return null;
+  // Values are stored as UTF-16 little-endian.
+  return JSON.parse(Buffer.from(hex, 'hex').toString('utf16le'));
+}
