@@ -1,0 +1,276 @@
+// Windows: a top-level Win32 window whose client area is a WebView2 control.
+// Everything here runs on the main thread, which is a single-threaded apartment.
+#include "plateforme.hpp"
+#include "texte.hpp"
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <atomic>
+#include <functional>
+
+namespace tavolin::plateforme {
+
+namespace {
+
+constexpr wchar_t CLASSE[] = L"TavolinFenetre";
+constexpr UINT REVEIL = WM_APP;
+constexpr WORD ICONE = 1;
+
+// One COM object answering one WebView2 callback interface with a function.
+template <class Interface, class... Arguments>
+class Rappel final : public Interface {
+public:
+    Rappel(const IID& iid, std::function<HRESULT(Arguments...)> fonction)
+        : iid(iid), fonction(std::move(fonction)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID demande, void** objet) override {
+        if (IsEqualIID(demande, IID_IUnknown) || IsEqualIID(demande, iid)) {
+            *objet = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *objet = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG reste = --references;
+        if (reste == 0) delete this;
+        return reste;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override { return fonction(arguments...); }
+
+private:
+    std::atomic<ULONG> references{1};
+    const IID& iid;
+    std::function<HRESULT(Arguments...)> fonction;
+};
+
+// A failure of the control after its creation has started leaves nothing to show:
+// the process ends at once, without a message.
+[[noreturn]] void abandonner() { ExitProcess(1); }
+
+// Half, rounded down, also below zero (a screen smaller than the window).
+int moitieParDefaut(int valeur) { return valeur >= 0 ? valeur / 2 : -((1 - valeur) / 2); }
+
+} // namespace
+
+struct FenetreWeb::Impl {
+    HWND fenetre = nullptr;
+    DWORD fil = GetCurrentThreadId();
+    Reception reception;
+    Reveil reveil;
+    // Never released: the environment and the controller end with the process.
+    ICoreWebView2Environment* environnement = nullptr;
+    ICoreWebView2Controller* controleur = nullptr;
+    ICoreWebView2* vue = nullptr;
+    bool prete = false;
+    bool focusEnAttente = false;
+
+    static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT traiter(UINT, WPARAM, LPARAM);
+    void ajusterVue();
+    void donnerFocus();
+    // One turn of the loop; false once the quit message has come.
+    bool tour();
+};
+
+void FenetreWeb::Impl::ajusterVue() {
+    RECT client;
+    GetClientRect(fenetre, &client);
+    controleur->put_Bounds(client);
+}
+
+void FenetreWeb::Impl::donnerFocus() {
+    controleur->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+LRESULT CALLBACK FenetreWeb::Impl::procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == WM_NCCREATE) {
+        auto* creation = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (impl == nullptr) return DefWindowProcW(hwnd, msg, wparam, lparam);
+    return impl->traiter(msg, wparam, lparam);
+}
+
+LRESULT FenetreWeb::Impl::traiter(UINT msg, WPARAM wparam, LPARAM lparam) {
+    switch (msg) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(fenetre);
+        return 0;
+    case WM_SIZE:
+        if (controleur) ajusterVue();
+        return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+        if (controleur) controleur->NotifyParentWindowPositionChanged();
+        return 0;
+    case WM_ACTIVATE:
+        // Any activation puts the keyboard back into the page, once there is a page.
+        if (wparam != 0) {
+            if (prete)
+                donnerFocus();
+            else
+                focusEnAttente = true;
+        }
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        SetFocus(fenetre);
+        return DefWindowProcW(fenetre, msg, wparam, lparam);
+    default:
+        return DefWindowProcW(fenetre, msg, wparam, lparam);
+    }
+}
+
+bool FenetreWeb::Impl::tour() {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+    if (msg.hwnd == nullptr && msg.message == REVEIL) {
+        if (reveil) reveil();
+        return true;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    return true;
+}
+
+FenetreWeb::FenetreWeb() : impl(std::make_unique<Impl>()) {}
+FenetreWeb::~FenetreWeb() {
+    // The window may outlive this object by a few messages (missing runtime): they go
+    // to the default procedure.
+    if (impl->fenetre) SetWindowLongPtrW(impl->fenetre, GWLP_USERDATA, 0);
+}
+
+FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception reception, Reveil reveil) {
+    Impl& f = *impl;
+    f.reception = std::move(reception);
+    f.reveil = std::move(reveil);
+    HINSTANCE module = GetModuleHandleW(nullptr);
+
+    // Icon group 1 at the system's default icon size, as both the large and the small icon.
+    auto icone = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(ICONE), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    WNDCLASSEXW classe{};
+    classe.cbSize = sizeof classe;
+    classe.lpfnWndProc = Impl::procedure;
+    classe.hInstance = module;
+    classe.hIcon = icone;
+    classe.hIconSm = icone;
+    classe.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    classe.lpszClassName = CLASSE;
+    RegisterClassExW(&classe);
+
+    // Sizes are physical pixels: the process is per-monitor DPI aware and scales nothing.
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+    if (reglages.centrer) {
+        x = moitieParDefaut(GetSystemMetrics(SM_CXSCREEN) - reglages.largeur);
+        y = moitieParDefaut(GetSystemMetrics(SM_CYSCREEN) - reglages.hauteur);
+    }
+    f.fenetre = CreateWindowExW(0, CLASSE, largeur16(reglages.titre).c_str(), WS_OVERLAPPEDWINDOW, x, y,
+                                reglages.largeur, reglages.hauteur, nullptr, nullptr, module, &f);
+    if (f.fenetre == nullptr) abandonner();
+    ShowWindow(f.fenetre, SW_SHOW);
+    UpdateWindow(f.fenetre);
+    if (reglages.focus) SetFocus(f.fenetre);
+
+    auto controleurCree = new Rappel<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                     ICoreWebView2Controller*>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [&f](HRESULT resultat, ICoreWebView2Controller* controleur) -> HRESULT {
+            if (FAILED(resultat) || controleur == nullptr) abandonner();
+            controleur->AddRef();
+            f.controleur = controleur;
+            if (FAILED(controleur->get_CoreWebView2(&f.vue)) || f.vue == nullptr) abandonner();
+            auto messageRecu = new Rappel<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                                          ICoreWebView2WebMessageReceivedEventArgs*>(
+                IID_ICoreWebView2WebMessageReceivedEventHandler,
+                [&f](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* arguments) -> HRESULT {
+                    // A message that is not a text reads as the empty text.
+                    std::string texte;
+                    LPWSTR brut = nullptr;
+                    if (SUCCEEDED(arguments->TryGetWebMessageAsString(&brut)) && brut != nullptr)
+                        texte = largeur8(brut);
+                    CoTaskMemFree(brut);
+                    f.reception(texte);
+                    return S_OK;
+                });
+            EventRegistrationToken jeton;
+            HRESULT abonne = f.vue->add_WebMessageReceived(messageRecu, &jeton);
+            messageRecu->Release();
+            if (FAILED(abonne)) abandonner();
+            f.prete = true;
+            if (f.focusEnAttente) {
+                f.focusEnAttente = false;
+                f.donnerFocus();
+            }
+            return S_OK;
+        });
+    auto environnementCree = new Rappel<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                        ICoreWebView2Environment*>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [&f, controleurCree](HRESULT resultat, ICoreWebView2Environment* environnement) -> HRESULT {
+            if (FAILED(resultat) || environnement == nullptr) abandonner();
+            environnement->AddRef();
+            f.environnement = environnement;
+            if (FAILED(environnement->CreateCoreWebView2Controller(f.fenetre, controleurCree))) abandonner();
+            return S_OK;
+        });
+
+    // No browser folder of our own and no options: the installed runtime, with the
+    // data folder as its profile. A failure returned at once means no runtime.
+    HRESULT debut = CreateCoreWebView2EnvironmentWithOptions(nullptr, reglages.donnees.c_str(), nullptr,
+                                                             environnementCree);
+    environnementCree->Release();
+    if (FAILED(debut)) {
+        controleurCree->Release();
+        return Creation::SansMoteur;
+    }
+
+    bool ouverte = true;
+    while (!f.prete && (ouverte = f.tour())) {
+    }
+    // Closed while waiting: the pending creation may still call back until the
+    // process ends, so its handler is left alive.
+    if (!ouverte) return Creation::Fermee;
+    controleurCree->Release();
+
+    f.ajusterVue();
+    ICoreWebView2Settings* reglagesVue = nullptr;
+    if (FAILED(f.vue->get_Settings(&reglagesVue)) || reglagesVue == nullptr) abandonner();
+    if (FAILED(reglagesVue->put_AreDefaultContextMenusEnabled(reglages.debug ? TRUE : FALSE)) ||
+        FAILED(reglagesVue->put_AreDevToolsEnabled(reglages.debug ? TRUE : FALSE)))
+        abandonner();
+    reglagesVue->Release();
+    return Creation::Prete;
+}
+
+void FenetreWeb::scriptDocument(const std::string& script) {
+    impl->vue->AddScriptToExecuteOnDocumentCreated(largeur16(script).c_str(), nullptr);
+}
+
+void FenetreWeb::executerScript(const std::string& script) {
+    impl->vue->ExecuteScript(largeur16(script).c_str(), nullptr);
+}
+
+void FenetreWeb::reveiller() { PostThreadMessageW(impl->fil, REVEIL, 0, 0); }
+
+void FenetreWeb::naviguer(const std::string& adresse) { impl->vue->Navigate(largeur16(adresse).c_str()); }
+
+void FenetreWeb::executer() {
+    while (impl->tour()) {
+    }
+}
+
+void FenetreWeb::fermer() {
+    if (impl->fenetre) DestroyWindow(impl->fenetre);
+}
+
+} // namespace tavolin::plateforme

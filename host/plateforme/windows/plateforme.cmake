@@ -1,0 +1,66 @@
+# Windows: Win32 + WebView2, cross-built with mingw-w64 (cmake/mingw-w64.cmake).
+set(TAVOLIN_EXE_OPTIONS WIN32) # GUI subsystem: no console
+
+# The WebView2 SDK, restored from NuGet into the build folder.
+set(WEBVIEW2_DIR "${CMAKE_BINARY_DIR}/deps/webview2")
+execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/webview2.sh" "${WEBVIEW2_DIR}"
+  RESULT_VARIABLE WEBVIEW2_RESULTAT)
+if(NOT WEBVIEW2_RESULTAT EQUAL 0)
+  message(FATAL_ERROR "SDK WebView2 introuvable (scripts/webview2.sh)")
+endif()
+
+# The page server's sockets.
+target_link_libraries(tavolin-http INTERFACE ws2_32)
+
+# nlohmann/json is header-only: Debian's copy serves the cross-build too, seen
+# through a folder of its own so that no other Linux header comes along.
+find_path(JSON_DEBIAN nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/deps/json")
+file(CREATE_LINK "${JSON_DEBIAN}/nlohmann" "${CMAKE_BINARY_DIR}/deps/json/nlohmann" SYMBOLIC)
+include_directories(SYSTEM "${CMAKE_BINARY_DIR}/deps/json")
+
+file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
+list(REMOVE_ITEM SOURCES_PLATEFORME "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+add_library(tavolin-plateforme STATIC ${SOURCES_PLATEFORME})
+target_include_directories(tavolin-plateforme PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_include_directories(tavolin-plateforme PRIVATE "${CMAKE_SOURCE_DIR}/host/src")
+target_include_directories(tavolin-plateforme SYSTEM PRIVATE "${WEBVIEW2_DIR}/include")
+target_compile_definitions(tavolin-plateforme PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_options(tavolin-plateforme PRIVATE -Wall -Wextra)
+# Microsoft's loader, linked in; the executable carries its whole runtime with it.
+target_link_libraries(tavolin-plateforme PUBLIC
+  "${WEBVIEW2_DIR}/libWebView2LoaderStatic.a" ole32 advapi32 user32 version Threads::Threads)
+target_link_options(tavolin-plateforme INTERFACE -static -static-libgcc -static-libstdc++)
+# What the loader needs of MSVC's runtime goes straight into the executable: as an
+# archive member it would come too early on the link line to be picked.
+target_sources(tavolin-plateforme INTERFACE "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+
+# Resources: the icon's five images drawn from the committed drawing, the
+# manifest and the version block.
+enable_language(RC)
+find_program(CONVERT convert REQUIRED)
+set(RESSOURCES "${CMAKE_SOURCE_DIR}/host/ressources")
+set(IMAGES_ICONE)
+foreach(cote 256 64 48 32 16)
+  set(dessin "${RESSOURCES}/icone.svg")
+  if(cote EQUAL 16)
+    set(dessin "${RESSOURCES}/icone-16.svg")
+  endif()
+  # Drawn four times larger, then reduced: smooth edges at every size.
+  math(EXPR densite "72 * ${cote} * 4 / 256")
+  set(image "${CMAKE_BINARY_DIR}/ressources/icone-${cote}.png")
+  add_custom_command(OUTPUT "${image}"
+    COMMAND "${CONVERT}" -background none -density ${densite} "${dessin}"
+            -resize ${cote}x${cote} "PNG32:${image}"
+    DEPENDS "${dessin}" VERBATIM)
+  list(APPEND IMAGES_ICONE "${image}")
+endforeach()
+set(ICONE "${CMAKE_BINARY_DIR}/ressources/tavolin.ico")
+add_custom_command(OUTPUT "${ICONE}"
+  COMMAND "${NODE}" "${CMAKE_SOURCE_DIR}/scripts/icone-windows.mjs" "${ICONE}" ${IMAGES_ICONE}
+  DEPENDS ${IMAGES_ICONE} "${CMAKE_SOURCE_DIR}/scripts/icone-windows.mjs" VERBATIM)
+set(MANIFESTE "${RESSOURCES}/tavolin.manifest")
+set(RC "${CMAKE_BINARY_DIR}/ressources/tavolin.rc")
+configure_file("${RESSOURCES}/tavolin.rc.in" "${RC}" @ONLY)
+set_source_files_properties("${RC}" PROPERTIES OBJECT_DEPENDS "${ICONE};${MANIFESTE}")
+target_sources(tavolin-plateforme INTERFACE "${RC}")

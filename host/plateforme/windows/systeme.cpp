@@ -1,0 +1,96 @@
+// Windows: the main thread's COM apartment, the protocol-handler hand-over, the
+// message box and the data folder.
+#include "plateforme.hpp"
+#include "texte.hpp"
+
+#include "ouvreur.hpp"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <objbase.h>
+
+#include <vector>
+
+namespace tavolin::plateforme {
+
+std::wstring largeur16(std::string_view texte) {
+    if (texte.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0);
+    std::wstring large(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), large.data(), n);
+    return large;
+}
+
+std::string largeur8(std::wstring_view texte) {
+    if (texte.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string etroit(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), etroit.data(), n,
+                        nullptr, nullptr);
+    return etroit;
+}
+
+void preparerFil() {
+    // The browser control needs a single-threaded apartment; a failure changes nothing
+    // that the user could act on.
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
+
+void lancerGestionnaire(const std::string& adresse) {
+    // The program is named by its full path in the system directory, so that neither
+    // the current directory nor the executable's own folder can supply a stand-in.
+    wchar_t systeme[MAX_PATH];
+    UINT n = GetSystemDirectoryW(systeme, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    std::wstring programme = std::wstring(systeme, n) + L"\\rundll32.exe";
+
+    std::wstring ligne = largeur16(ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", adresse}));
+    std::vector<wchar_t> modifiable(ligne.begin(), ligne.end());
+    modifiable.push_back(L'\0');
+
+    STARTUPINFOW demarrage{};
+    demarrage.cb = sizeof demarrage;
+    demarrage.dwFlags = STARTF_USESHOWWINDOW;
+    demarrage.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION processus{};
+    // No handle is inherited: the handler must not keep the claimed port alive.
+    if (CreateProcessW(programme.c_str(), modifiable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &demarrage, &processus)) {
+        CloseHandle(processus.hThread);
+        CloseHandle(processus.hProcess);
+    }
+}
+
+void reglerEcoute(std::intptr_t socket) {
+    // Windows lets a later socket that asks for address sharing take over a port that
+    // is merely bound; exclusive use closes that door, so that the claimed port stays
+    // the tool's and a second start finds it held. No sharing option is ever set.
+    BOOL oui = TRUE;
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&oui),
+               sizeof oui);
+}
+
+void message(const std::string& titre, const std::string& texte) {
+    MessageBoxW(nullptr, largeur16(texte).c_str(), largeur16(titre).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+std::filesystem::path dossierDonnees() {
+    std::wstring local;
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (n > 1) {
+        local.resize(n);
+        n = GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), n);
+        local.resize(n);
+    }
+    // An empty or unset variable leaves the relative path Elvarin\Tavolin.
+    std::filesystem::path dossier = std::filesystem::path(local) / L"Elvarin" / L"Tavolin";
+    return dossier.lexically_normal();
+}
+
+const std::string& shimMessage() {
+    static const std::string shim = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+    return shim;
+}
+
+} // namespace tavolin::plateforme

@@ -1,0 +1,9 @@
+#pragma once
+// UTF-8 (the core's texts) to UTF-16 (the system's) and back.
+#include <string>
+#include <string_view>
+
+namespace tavolin::plateforme {
+std::wstring largeur16(std::string_view texte);
+std::string largeur8(std::wstring_view texte);
+}
