@@ -27,5 +27,21 @@ export function banc() {
     return page;
   };
 
+  // A page whose clock only moves by `page.clock.runFor`. The fake clock holds
+  // for a whole browser context, so it gets a Chromium of its own, closed with
+  // the page; `avant` runs before navigation.
+  b.ouvrirHorloge = async (suite = '', avant) => {
+    const navigateur = await lancerNavigateur();
+    const page = await navigateur.contexte.newPage();
+    page.on('pageerror', (e) => b.erreurs.push(e.message));
+    page.on('close', () => navigateur.fermer());
+    await page.clock.install({ time: new Date('2026-10-12T08:00:00') });
+    if (avant) await avant(page);
+    await page.goto(new URL(suite, b.hote.url).href);
+    await page.waitForFunction(() => window.Elv !== undefined);
+    await page.clock.pauseAt(new Date('2026-10-12T08:00:10'));
+    return page;
+  };
+
   return b;
 }

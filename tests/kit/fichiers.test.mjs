@@ -37,8 +37,7 @@ test('downloads carry the name and UTF-8 text, with a BOM on CSV only', async ()
 });
 
 test('the download address is released 2000 ms later', async () => {
-  const page = await b.ouvrir('', (p) => p.clock.install({ time: new Date('2026-10-12T08:00:00') }));
-  await page.clock.pauseAt(new Date('2026-10-12T08:00:10'));
+  const page = await b.ouvrirHorloge();
   const { url } = await telecharger(page, 'a.json', '{}', 'application/json');
   const lisible = () => page.evaluate((u) => fetch(u).then(() => true, () => false), url);
   await page.clock.runFor(1999);

@@ -73,9 +73,7 @@ test('a full storage shows the toast, returns false and keeps the last record', 
 });
 
 test('one toast element for the page; a new toast replaces the text and restarts the count', async () => {
-  // The fake clock stands still between the steps: only runFor moves it.
-  const page = await b.ouvrir('', (p) => p.clock.install({ time: new Date('2026-10-12T08:00:00') }));
-  await page.clock.pauseAt(new Date('2026-10-12T08:00:10'));
+  const page = await b.ouvrirHorloge();
   await page.evaluate(() => Elv.toast('Premier message !'));
   assert.deepEqual(await etatToast(page), {
     zones: 1, texte: `Premier message${N}!`, visible: true, enfants: 0, role: 'status', live: 'polite', dernier: true,
