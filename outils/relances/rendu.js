@@ -247,7 +247,16 @@ function pilule(d) {
   return `<span class="statut ${s.classe}">${esc(s.libelle)}</span>`;
 }
 
-function ligneDevis(d, J) {
+// Per-draw memo of the day forms: a long list repeats the same few hundred days.
+function memo(f) {
+  const vus = new Map();
+  return (x) => {
+    if (!vus.has(x)) vus.set(x, f(x));
+    return vus.get(x);
+  };
+}
+
+function ligneDevis(d, J, courte, ecart) {
   const id = esc(d.id);
   const N = nbRelances(d);
   const reponses = d.statut === 'attente'
@@ -258,7 +267,7 @@ function ligneDevis(d, J) {
     + `<div><div class="qui"><button type="button" data-action="editer" data-id="${id}">${esc(d.client)}</button>`
     + `<span class="num">${esc(d.numero)}</span></div><div class="objet">${esc(d.objet)}</div></div>`
     + `<div class="montant">${esc(euros(montantDe(d)))}</div>`
-    + `<div class="infos"><span>${esc(Elv.dateCourte(d.dateEnvoi))}, <span class="jours">${jPlus(d, J)}</span></span>`
+    + `<div class="infos"><span>${esc(courte(d.dateEnvoi))}, <span class="jours">J+${esc(ecart(d.dateEnvoi))}</span></span>`
     + `<span class="points" title="${N} relance(s)" aria-label="${N} relance(s) envoyée(s)">`
     + `<i class="${N >= 1 ? 'plein' : ''}"></i><i class="${N >= 2 ? 'plein' : ''}"></i></span>${pilule(d)}</div>`
     + `<div class="reponses">${reponses}</div></div>`;
@@ -272,12 +281,14 @@ export function rendreDevis() {
     + `data-filtre="${c}" aria-pressed="${connu && c === code}">${f.libelle}</button>`).join('');
 
   const montre = (connu ? FILTRES[code] : FILTRES.cours).montre;
+  const courte = memo(Elv.dateCourte);
+  const ecart = memo((jourEnvoi) => Elv.ecartJours(jourEnvoi, J));
   const cle = (d) => String(d.dateEnvoi ?? '');
   const liste = etat.devis.filter((d) => montre(d, J)).sort((a, b) => (cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0));
   el('liste-devis').innerHTML = liste.length === 0
     ? '<div class="vide"><span class="manuscrit">Aucun devis ici.</span>'
       + (etat.devis.length > 0 ? 'Changez de filtre.' : 'Ajoutez un devis ou importez un tableau.') + '</div>'
-    : liste.map((d) => ligneDevis(d, J)).join('');
+    : liste.map((d) => ligneDevis(d, J, courte, ecart)).join('');
 }
 
 // The kit's ease-in-out cubic, the same curve as the demo's counts.
