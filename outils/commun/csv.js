@@ -36,24 +36,43 @@ export function lire(source) {
     ligne = [];
   };
 
-  for (let i = 0; i < t.length; i++) {
-    const c = t[i];
+  // Runs of ordinary characters are copied whole: a 10,000-row import stays quick.
+  const special = new RegExp(`[${sep}"\\n\\r]`, 'g');
+  let i = 0;
+  while (i < t.length) {
     if (entreGuillemets) {
-      if (c !== '"') champ += c;
-      else if (t[i + 1] === '"') {
+      const q = t.indexOf('"', i);
+      if (q < 0) {
+        champ += t.slice(i);
+        break;
+      }
+      champ += t.slice(i, q);
+      if (t[q + 1] === '"') {
         champ += '"';
-        i++;
-      } else entreGuillemets = false;
-    } else if (c === '"') {
+        i = q + 2;
+      } else {
+        entreGuillemets = false;
+        i = q + 1;
+      }
+      continue;
+    }
+    special.lastIndex = i;
+    const m = special.exec(t);
+    if (!m) {
+      champ += t.slice(i);
+      break;
+    }
+    champ += t.slice(i, m.index);
+    const c = m[0];
+    i = m.index + 1;
+    if (c === '"') {
       entreGuillemets = true;
     } else if (c === sep) {
       ligne.push(champ);
       champ = '';
-    } else if (c === '\n' || c === '\r') {
-      if (c === '\r' && t[i + 1] === '\n') i++;
-      finLigne();
     } else {
-      champ += c;
+      if (c === '\r' && t[i] === '\n') i++;
+      finLigne();
     }
   }
   finLigne();

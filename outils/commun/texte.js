@@ -20,8 +20,10 @@ export function rogner(s) {
   return String(s).replace(BORDS, '');
 }
 
+const TOUT_BLANC = new RegExp(`^[${BLANC}]*$`);
+
 export function estBlanc(c) {
-  return c.replace(BORDS, '') === '';
+  return TOUT_BLANC.test(c);
 }
 
 const ENTITES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
