@@ -2,6 +2,7 @@
 // What the portable core asks of the operating system. Each platform implements
 // this header in files of its own (plateforme/linux, plateforme/windows), picked
 // by CMake; shared code never tests the platform.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,12 @@ void preparerFil();
 // its scheme. Starts the helper program without a shell, never waits for it and
 // reports nothing.
 void lancerGestionnaire(const std::string& adresse);
+
+// Sets the options of the claimed listening socket (a native socket handle)
+// before it is bound. None may let it share a port that another socket holds;
+// where the system needs one to reopen a port that only closed connections
+// still name (Linux), it is set here.
+void reglerEcoute(std::intptr_t socket);
 
 // Modal information box, one OK button, no owner; returns once dismissed.
 // Texts are UTF-8.

@@ -6,3 +6,6 @@ file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp"
 add_library(tavolin-plateforme STATIC ${SOURCES_PLATEFORME})
 target_include_directories(tavolin-plateforme PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
 target_link_libraries(tavolin-plateforme PUBLIC PkgConfig::WEBKIT Threads::Threads)
+
+# A peer that closes mid-answer must end that connection, not the process.
+target_compile_definitions(tavolin-http INTERFACE CPPHTTPLIB_SEND_FLAGS=MSG_NOSIGNAL)

@@ -1,0 +1,96 @@
+// Linux system services: the protocol-handler hand-over (xdg-open) and message
+// boxes (GTK dialogs, or standard error without a display).
+#include "plateforme.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavolin::plateforme {
+
+void preparerFil() {}
+
+void reglerEcoute(std::intptr_t socket) {
+    // On Linux this only lets the port be bound over connections still in
+    // TIME_WAIT (the tool closing and starting again within a minute would
+    // otherwise move to the next port, an origin with none of the user's data).
+    // A port with a listening socket still refuses the bind, as on Windows
+    // without any option.
+    int oui = 1;
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+}
+
+namespace {
+
+// The helper's full path from PATH. Empty and relative entries (the current
+// directory) are skipped: the program is never taken from where the user happens
+// to be.
+std::string chercherProgramme(std::string_view nom) {
+    const char* chemin = std::getenv("PATH");
+    std::string_view reste = chemin ? chemin : "/usr/local/bin:/usr/bin:/bin";
+    while (!reste.empty()) {
+        const auto fin = reste.find(':');
+        const auto dossier = reste.substr(0, fin);
+        reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+        if (dossier.empty() || dossier.front() != '/') continue;
+        std::string candidat = std::string(dossier) + "/" + std::string(nom);
+        if (::access(candidat.c_str(), X_OK) == 0) return candidat;
+    }
+    return {};
+}
+
+} // namespace
+
+void lancerGestionnaire(const std::string& adresse) {
+    const std::string programme = chercherProgramme("xdg-open");
+    if (programme.empty()) return;
+    // Everything the children need is built before the fork: after it, only
+    // calls that are safe in the child of a threaded process.
+    char* const arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(adresse.c_str()), nullptr};
+
+    // Double fork: the helper is adopted by init at once, so it is never waited
+    // for and leaves no zombie, and no SIGCHLD policy of the process changes.
+    const pid_t intermediaire = ::fork();
+    if (intermediaire < 0) return;
+    if (intermediaire == 0) {
+        if (::fork() == 0) {
+            // Only the standard streams: no listening socket or connection of the
+            // tool may outlive it inside the handler's processes.
+            ::close_range(3, ~0U, 0);
+            sigset_t tous;
+            ::sigemptyset(&tous);
+            ::sigprocmask(SIG_SETMASK, &tous, nullptr);
+            ::setsid();
+            ::execv(programme.c_str(), arguments);
+        }
+        ::_exit(0);
+    }
+    while (::waitpid(intermediaire, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void message(const std::string& titre, const std::string& texte) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "%s\n%s\n", titre.c_str(), texte.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    GtkWidget* boite = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                              GTK_BUTTONS_OK, "%s", texte.c_str());
+    gtk_window_set_title(GTK_WINDOW(boite), titre.c_str());
+    gtk_window_set_position(GTK_WINDOW(boite), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(boite));
+    gtk_widget_destroy(boite);
+    // Lets the box disappear before the caller goes on (or the process ends).
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+} // namespace tavolin::plateforme
