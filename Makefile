@@ -39,5 +39,12 @@ film: installer-tests build
 	TAVOLIN_EXE=$(abspath $(BUILD))/elvarin-tavolin xvfb-run -a -s "-screen 0 1920x1080x24" \
 	  node scripts/film/enregistrer.mjs $(BUILD)
 
+# Screenshots of the screen at a desk and on a phone (tests/artefacts/); the wide
+# one, docs/tavolin.png, shows the tool in the README.
+captures: installer-tests build
+	TAVOLIN_EXE=$(abspath $(BUILD))/elvarin-tavolin xvfb-run -a -s "-screen 0 1920x1080x24" \
+	  $(NODE_TEST) tests/ecran/mise-en-page.test.mjs
+	mkdir -p docs && cp tests/artefacts/ecran-1280x860.png docs/tavolin.png
+
 clean:
 	rm -rf $(BUILD)
