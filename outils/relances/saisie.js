@@ -28,6 +28,10 @@ const ACTIONS = {
 
 const zone = () => document.getElementById('fenetre-zone');
 
+// Where the pointer went down: a press in a field released over the veil (a text
+// selection dragged out) is not a click on the veil and must not lose the window.
+let depart = null;
+
 function clic(e) {
   // The demo's pointer only styles its target; nothing acts.
   if (Elv.FILM) return;
@@ -35,7 +39,8 @@ function clic(e) {
   if (!(cible instanceof Element)) return;
   // Only the closing element itself: a click inside the window is not one on the veil.
   if (cible.hasAttribute('data-fermer') && zone().contains(cible)) {
-    fermerFenetre();
+    // A click from the keyboard has no press of its own (detail 0).
+    if (e.detail === 0 || depart === cible) fermerFenetre();
     return;
   }
   const porteur = cible.closest('[data-action]');
@@ -57,6 +62,7 @@ function touche(e) {
 }
 
 export function brancherSaisie() {
+  document.addEventListener('pointerdown', (e) => { depart = e.target; }, true);
   document.addEventListener('click', clic);
   document.addEventListener('input', frappe);
   document.addEventListener('keydown', touche);

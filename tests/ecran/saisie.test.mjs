@@ -14,13 +14,21 @@ const deuxDevis = () => etatDe({
   aValider: [item('v-a-1', 'a')],
 });
 
-// The texts the total shows from now until the count is over.
+// The texts the total shows from now until it has stayed still a while
+// (at least the length of a count, however slow the machine).
 function suivreTotal(page) {
   return page.evaluate(() => new Promise((fin) => {
-    const vus = [document.getElementById('total').textContent];
-    const obs = new MutationObserver(() => vus.push(document.getElementById('total').textContent));
-    obs.observe(document.getElementById('total'), { childList: true, characterData: true, subtree: true });
-    setTimeout(() => { obs.disconnect(); fin(vus); }, 1500);
+    const total = document.getElementById('total');
+    const vus = [total.textContent];
+    const debut = performance.now();
+    let dernier = debut;
+    const obs = new MutationObserver(() => { vus.push(total.textContent); dernier = performance.now(); });
+    obs.observe(total, { childList: true, characterData: true, subtree: true });
+    const regarder = () => {
+      const t = performance.now();
+      if (t - debut > 1500 && t - dernier > 600) { obs.disconnect(); fin(vus); } else setTimeout(regarder, 100);
+    };
+    regarder();
   }));
 }
 
@@ -266,6 +274,18 @@ test('the veil closes, the window itself does not; with no quote the example com
   assert.equal(await fenetres(p), 1);
   await p.locator('.voile').click({ position: { x: 5, y: 5 } });
   assert.equal(await fenetres(p), 0);
+
+  // A text selection dragged out of a field onto the veil keeps the window and what was typed.
+  await p.click('[data-action="ajouter"]');
+  await p.fill('[name="client"]', 'Mme Dupré');
+  const champ = await p.locator('[name="client"]').boundingBox();
+  await p.mouse.move(champ.x + champ.width - 4, champ.y + champ.height / 2);
+  await p.mouse.down();
+  await p.mouse.move(3, 3, { steps: 4 });
+  await p.mouse.up();
+  assert.equal(await fenetres(p), 1);
+  assert.equal(await p.locator('[name="client"]').inputValue(), 'Mme Dupré');
+  await p.keyboard.press('Escape');
 
   await p.click('[data-action="menu"]');
   await p.locator('.fenetre .fermer').click();
