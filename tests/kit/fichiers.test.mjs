@@ -64,6 +64,14 @@ test('choisirFichier gives the first chosen file as UTF-8 text', async () => {
     await selecteur.setFiles({ name: 'devis.csv', mimeType: 'text/csv', buffer: Buffer.from(octets) });
     assert.deepEqual(await page.evaluate(() => window.choix), { nom: 'devis.csv', texte });
   }
+  // No filter when none is given; a choice that becomes empty gives null.
+  const [selecteur] = await Promise.all([
+    page.waitForEvent('filechooser'),
+    page.evaluate(() => { window.choix = Elv.choisirFichier(''); }),
+  ]);
+  assert.equal(await selecteur.element().getAttribute('accept'), null);
+  await selecteur.setFiles([]);
+  assert.equal(await page.evaluate(() => window.choix), null);
   await page.close();
 });
 
