@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerHote } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { hasard, sauvegardeCassee } from './hasard.mjs';
 
 let hote;
 let nav;
@@ -140,6 +141,24 @@ test('a restored backup: refused when malformed, and its journal markup never ru
   assert.equal(await page.locator('#journal b').first().innerText(), 'Passage');
   const etat = await stocke(page);
   assert.deepEqual([etat.aValider, etat.journal.length], [[], 1]);
+  await page.close();
+});
+
+test('generated broken records in storage: the page opens, draws and stores them whole', async () => {
+  const page = await ouvrir('2026-10-14', '11:00');
+  const modele = await stocke(page);
+  const alea = hasard(4242);
+  for (let i = 0; i < 40; i++) {
+    const casse = sauvegardeCassee(alea, modele);
+    await page.evaluate((t) => localStorage.setItem('elvarin.relances', t), casse);
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('aujourdhui').textContent !== '');
+    // Loading writes nothing; whatever the tool did write is whole.
+    const ecrit = await page.evaluate(() => localStorage.getItem('elvarin.relances'));
+    if (ecrit === casse) continue;
+    const etat = JSON.parse(ecrit);
+    assert.ok([etat.devis, etat.aValider, etat.journal].every(Array.isArray), `n° ${i}`);
+  }
   await page.close();
 });
 
