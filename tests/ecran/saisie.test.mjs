@@ -300,3 +300,47 @@ test('the veil closes, the window itself does not; with no quote the example com
   assert.equal(await texte(p, '#total'), `20${NB}770${NB}€`, 'replaced before the count: no counting');
   p.removeAllListeners('dialog');
 });
+
+test('File menu: a backup restored, a file that is not one, and a CSV file read into the import', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  const fichier = (contenu, name) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(contenu) });
+  const cas = [
+    [fichier(JSON.stringify(etatDe({ devis: [devis('z', 3)] })), 'sauvegarde.json'), `Sauvegarde restaurée${NB}: 1 devis.`],
+    [fichier('pas du JSON', 'notes.json'), "Ce fichier n'est pas une sauvegarde des relances."],
+  ];
+  for (const [f, message] of cas) {
+    await p.click('[data-action="menu"]');
+    const choix = p.waitForEvent('filechooser');
+    await p.click('[data-m="restaurer"]');
+    const chooser = await choix;
+    assert.equal(await chooser.element().getAttribute('accept'), '.json,application/json');
+    await chooser.setFiles(f);
+    await p.waitForFunction(() => !document.querySelector('#fenetre-zone .fenetre'));
+    assert.equal(await toast(p), message);
+    assert.deepEqual((await stocke(p)).devis.map((d) => d.id), ['z']);
+  }
+
+  await p.click('[data-action="menu"]');
+  await p.click('[data-m="importer"]');
+  const choix = p.waitForEvent('filechooser');
+  await p.click('#csv-fichier');
+  await (await choix).setFiles(fichier('\ufeffclient;montant;date\nMme Ré;12;02/10/2026', 'devis.csv'));
+  await p.waitForFunction(() => document.getElementById('csv-texte').value !== '');
+  assert.equal(await p.locator('#csv-texte').inputValue(), 'client;montant;date\nMme Ré;12;02/10/2026');
+  assert.equal((await stocke(p)).devis.length, 1, 'nothing imported yet');
+  await p.click('#csv-go');
+  assert.equal(await toast(p), '1 devis importé.');
+});
+
+test('in demo mode no click opens a window or changes anything', async () => {
+  const p = s.page;
+  await p.goto(`${s.hote.url}?film`);
+  await p.waitForFunction(() => document.getElementById('total').textContent !== '0 €');
+  const avant = await p.evaluate(() => document.getElementById('page').innerHTML);
+  await p.click('[data-action="ajouter"]');
+  await p.click('[data-action="menu"]');
+  await p.click('#jour-plus-1');
+  assert.equal(await fenetres(p), 0);
+  assert.equal(await p.evaluate(() => document.getElementById('page').innerHTML), avant);
+});
