@@ -296,14 +296,22 @@ const doux = (k) => (Elv.film && Elv.film.doux ? Elv.film.doux(k) : k < 0.5 ? 4 
 const DUREE_COMPTE = 1100;
 let cadre = 0;
 
+// The figure is a live region: busy while it counts, so that a screen reader
+// speaks the final amount once rather than every frame.
+function compter(oui) {
+  el('total').setAttribute('aria-busy', String(oui));
+}
+
 export function animerTotal(de, a) {
   if (cadre) cancelAnimationFrame(cadre);
   cadre = 0;
   if (de === a || matchMedia('(prefers-reduced-motion: reduce)').matches) {
     vue.total = null;
+    compter(false);
     rendreTotal();
     return;
   }
+  compter(true);
   const debut = performance.now();
   // The count starts from the old figure at once, not from the new total drawn by rendre.
   vue.total = de;
@@ -317,6 +325,7 @@ export function animerTotal(de, a) {
     } else {
       cadre = 0;
       vue.total = null;
+      compter(false);
       rendreTotal();
     }
   };

@@ -83,7 +83,9 @@ test('the waiting total counts after an answer, and at once under reduced motion
   await ouvre({ etat: deuxDevis() });
   let suivi = suivreTotal(p);
   await p.click('#devis-a [data-type="accepte"]');
+  assert.equal(await p.locator('#total').getAttribute('aria-busy'), 'true', 'the live region waits for the end');
   const vus = await suivi;
+  assert.equal(await p.locator('#total').getAttribute('aria-busy'), 'false');
   assert.equal(vus.at(-1), `1${NB}000${NB}€`);
   assert.ok(vus.length > 5, 'drawn on many frames');
   assert.ok(vus.some((v) => v !== vus[0] && v !== vus.at(-1)), 'passes through figures in between');
