@@ -103,6 +103,9 @@ struct Serveur::Impl final : httplib::Server {
 
     explicit Impl(std::string_view p) : page(p) {
         set_address_family(AF_INET);
+        // The head and the page go out in two writes: without this, the page's
+        // last segment waits for the peer's delayed acknowledgement.
+        set_tcp_nodelay(true);
         // Not the library's options (SO_REUSEPORT would let two instances
         // share a port): a held port must make the open fail.
         set_socket_options([](socket_t s) { plateforme::reglerEcoute(static_cast<std::intptr_t>(s)); });
