@@ -293,6 +293,15 @@ test('the veil closes, the window itself does not; with no quote the example com
   await p.locator('.fenetre .fermer').click();
   assert.equal(await fenetres(p), 0);
 
+  // From the keyboard: the close button and "Annuler" work as clicks.
+  for (const sel of ['.fenetre .fermer', '.fenetre [data-fermer]:not(.voile):not(.fermer)']) {
+    await p.click('[data-action="ajouter"]');
+    await p.focus(sel);
+    await p.keyboard.press('Enter');
+    assert.equal(await fenetres(p), 0, sel);
+    assert.equal(await actif(p), 'ajouter');
+  }
+
   let demande = false;
   p.once('dialog', (d) => { demande = true; d.dismiss(); });
   await p.click('[data-action="menu"]');
