@@ -5,10 +5,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace tavolin {
@@ -91,12 +93,16 @@ struct Serveur::Impl final : httplib::Server {
             }
             // The queue itself ends with the accept loop; the server outlives
             // every connection thread (see arreter).
-            std::thread([&s = serveur, tache = std::move(tache)] {
-                tache();
-                std::lock_guard garde(s.verrou);
-                --s.enCours;
-                s.finies.notify_all();
-            }).detach();
+            try {
+                std::thread([&s = serveur, tache = std::move(tache)] {
+                    tache();
+                    s.finie();
+                }).detach();
+            } catch (const std::system_error&) {
+                // No thread to be had: that connection goes unanswered rather
+                // than the whole server ending.
+                serveur.finie();
+            }
         }
         void shutdown() override {}
     };
@@ -159,6 +165,12 @@ struct Serveur::Impl final : httplib::Server {
             res.set_header("X-Content-Type-Options", "nosniff");
             res.set_content(std::string(CORPS_INTROUVABLE), std::string(TYPE_INTROUVABLE));
         }
+    }
+
+    void finie() {
+        std::lock_guard garde(verrou);
+        --enCours;
+        finies.notify_all();
     }
 
     bool inscrire(socket_t sock) {
