@@ -33,9 +33,10 @@ export async function attendreFenetre(titre, enfant) {
   }
 }
 
-// Every window of the process that is mapped on screen (menus and dialogs included).
-export function visibles(pid) {
-  return xdotool('search', '--onlyvisible', '--pid', String(pid), '').split('\n').filter(Boolean);
+// Every window mapped on the display: popup menus carry no process id, so they
+// are only seen this way.
+export function visibles() {
+  return xdotool('search', '--onlyvisible', '').split('\n').filter(Boolean).sort();
 }
 
 export function geometrie(id) {

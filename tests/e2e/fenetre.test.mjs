@@ -70,12 +70,12 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
     });
 
     await t.test('ni clic droit ni raccourci n\'ouvre de menu ou d\'outils de développement', async () => {
-      const avant = visibles(hote.enfant.pid);
+      const avant = visibles();
       cliquer(id, 900, 700, 3);
       touche(id, 'ctrl+shift+i');
       touche(id, 'F12');
       await attendre(1000);
-      assert.deepEqual(visibles(hote.enfant.pid), avant);
+      assert.deepEqual(visibles(), avant);
       touche(id, 'Escape');
     });
 
