@@ -52,7 +52,7 @@ bool dejaOuvert(int port) {
     }
     fini.notify_all();
     veilleur.join();
-    return statut == 200 && horloge::now() <= echeance;
+    return statut == 200;
 }
 
 Reclamation reclamer(Serveur& serveur, Plage plage, const std::function<bool(int)>& sonde) {
