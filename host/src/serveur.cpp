@@ -138,13 +138,19 @@ struct Serveur::Impl final : httplib::Server {
         Patch(tout, gestionnaire);
         Delete(tout, gestionnaire);
 
-        set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
             // The library's keep-alive advertisement carries limits this server
             // does not have, and HEAD must show what GET shows.
             res.headers.erase("Keep-Alive");
             res.headers.erase("Accept-Ranges");
             if (res.status != 200 && res.status != 404) fermerApres = true;
-            if (fermerApres) res.set_header("Connection", "close");
+            if (fermerApres) {
+                res.set_header("Connection", "close");
+            } else if (req.version == "HTTP/1.0" && req.get_header_value("Connection") == "Keep-Alive") {
+                // An HTTP/1.0 peer only keeps the connection when told (the
+                // library keeps it on exactly this condition).
+                res.set_header("Connection", "keep-alive");
+            }
         });
     }
 

@@ -70,6 +70,8 @@ TEST_F(ServeurPage, ChaqueRequeteRecoitExactementSaReponse) {
         {"plage ignoree", "GET / HTTP/1.1\r\nRange: bytes=0-9\r\n\r\n", reponsePage()},
         {"jamais compresse", "GET / HTTP/1.1\r\nAccept-Encoding: gzip, br, deflate\r\n\r\n", reponsePage()},
         {"HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", reponsePage()},
+        {"HTTP/1.0 garde la connexion", "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n",
+         reponsePage("Connection: keep-alive\r\n")},
         {"sonde GET", "GET /elvarin-relances" + fin, reponseSonde()},
         {"sonde POST", "POST /elvarin-relances" + fin, reponseSonde()},
         {"sonde HEAD", "HEAD /elvarin-relances" + fin, reponseSonde()},
