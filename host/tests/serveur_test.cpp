@@ -7,6 +7,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -118,6 +119,23 @@ TEST_F(ServeurPage, LaConnexionResteOuverteEntreLesRequetes) {
     EXPECT_EQ(cx.reponse(), reponsePage("Connection: close\r\n"));
     EXPECT_TRUE(cx.fermeeParLePair());
     EXPECT_EQ(cx.resteRecu(), "");
+}
+
+// The library's defaults would end an idle connection after 5 s and a request
+// that takes more than 5 s to arrive; here neither ends.
+TEST_F(ServeurPage, AucuneConnexionNExpireAvecLeTemps) {
+    Connexion inactive(port);
+    inactive.envoyer("GET /elvarin-relances HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(inactive.reponse(), reponseSonde());
+    Connexion lente(port);
+    lente.envoyer("GET / HTTP/1.1\r\n");
+
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+
+    lente.envoyer("Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(lente.reponse(), reponsePage());
+    inactive.envoyer("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(inactive.reponse(), reponsePage());
 }
 
 TEST_F(ServeurPage, UneRequeteMalFormeeNeFermeQueSaConnexion) {
