@@ -18,7 +18,12 @@ build: installer
 run: build
 	./$(BUILD)/elvarin-tavolin
 
-test: installer-tests build
+# The Windows executable, cross-built with mingw-w64: $(BUILD)/windows/elvarin-tavolin.exe.
+windows: installer-tests
+	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)/windows -j$(JOBS)
+
+test: installer-tests build windows
 	@$(MAKE) --no-print-directory tests-cpp tests-page
 
 tests-cpp:

@@ -28,6 +28,13 @@ if [ ${#manquants[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${manquants[@]}" >/dev/null
 fi
 
+# The Windows build restores the WebView2 SDK from NuGet with the .NET SDK, which
+# Debian does not package: it must already be on the machine.
+if [ "$quoi" = test ] && ! command -v dotnet >/dev/null 2>&1; then
+  echo "Le SDK .NET (commande dotnet) est requis pour la version Windows : installez-le." >&2
+  exit 1
+fi
+
 # npm ci only when the lock file changed since the last install.
 if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.installe-depuis 2>/dev/null; then
   npm ci --no-audit --no-fund

@@ -89,7 +89,9 @@ void FenetreWeb::Impl::donnerFocus() {
 
 LRESULT CALLBACK FenetreWeb::Impl::procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (msg == WM_NCCREATE) {
+        // The handle is known from here on, before CreateWindowExW returns it.
         auto* creation = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        static_cast<Impl*>(creation->lpCreateParams)->fenetre = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     }
     auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));

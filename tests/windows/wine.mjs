@@ -1,0 +1,86 @@
+// Runs the Windows executable under Wine on the test display: a fresh prefix per
+// run, and Wine's way out to the system's handlers (xdg-open) replaced by a stub
+// that records the addresses it receives.
+import { execFile, spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { EXECUTABLE_WINDOWS } from './executable.mjs';
+
+const executer = promisify(execFile);
+export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls until `condition` gives a truthy value; a stuck program fails the test
+// instead of hanging it.
+export async function quand(condition, quoi) {
+  for (let essai = 0; essai < 1200; essai++) {
+    const valeur = await condition();
+    if (valeur) return valeur;
+    await attendre(100);
+  }
+  throw new Error(`jamais arrivé : ${quoi}`);
+}
+
+export async function preparerWine() {
+  const dossier = mkdtempSync(join(tmpdir(), 'tavolin-wine-'));
+  const outils = join(dossier, 'bin');
+  const journal = join(dossier, 'ouvertes.txt');
+  mkdirSync(outils);
+  writeFileSync(join(outils, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${journal}'\n`);
+  chmodSync(join(outils, 'xdg-open'), 0o755);
+  const env = {
+    ...process.env,
+    WINEPREFIX: join(dossier, 'prefixe'),
+    WINEDEBUG: '-all',
+    WINEDLLOVERRIDES: 'mscoree,mshtml=', // no Mono or Gecko prompt in a fresh prefix
+    PATH: `${outils}:${process.env.PATH}`,
+  };
+  await executer('wine', ['wineboot', '-i'], { env });
+  await executer('wineserver', ['-w'], { env });
+
+  return {
+    env,
+    // The addresses that reached the system's handler, in order.
+    ouvertes: () => (existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : []),
+    lancer() {
+      const enfant = spawn('wine', [EXECUTABLE_WINDOWS], { env, stdio: 'ignore' });
+      const fin = new Promise((r) => enfant.once('exit', (code, signal) => r({ code, signal })));
+      return { enfant, fin };
+    },
+    async fermer() {
+      await executer('wineserver', ['-k'], { env }).catch(() => {});
+      rmSync(dossier, { recursive: true, force: true });
+    },
+  };
+}
+
+// X windows whose title matches the pattern (xdotool's regular expression).
+export async function fenetres(motif) {
+  try {
+    const { stdout } = await executer('xdotool', ['search', '--name', motif]);
+    return stdout.split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool says "none" with a failure status
+  }
+}
+
+export function nouvelleFenetre(motif, connues) {
+  return quand(async () => (await fenetres(motif)).find((id) => !connues.includes(id)), `une fenêtre « ${motif} »`);
+}
+
+// Return on a message box: its OK button.
+export async function valider(fenetre) {
+  await executer('xdotool', ['key', '--window', fenetre, 'Return']);
+}
+
+export async function geometrie(fenetre) {
+  const { stdout } = await executer('xdotool', ['getwindowgeometry', '--shell', fenetre]);
+  return Object.fromEntries(stdout.split('\n').filter(Boolean).map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+}
+
+export async function tailleEcran() {
+  const { stdout } = await executer('xdotool', ['getdisplaygeometry']);
+  const [largeur, hauteur] = stdout.trim().split(' ').map(Number);
+  return { largeur, hauteur };
+}
