@@ -15,7 +15,8 @@ export function installerCalque() {
   .fleche { position: absolute; left: 0; top: 0; width: 30px; height: 40px;
     transform-origin: 2px 2px; filter: drop-shadow(0 2px 3px rgba(0, 0, 0, .35)); }
   .onde { position: absolute; left: 0; top: 0; width: 46px; height: 46px; margin: -23px 0 0 -23px;
-    border-radius: 50%; background: rgba(40, 70, 200, .22); border: 2.5px solid rgba(40, 70, 200, .75);
+    border-radius: 50%; background: rgba(255, 255, 255, .28); border: 3px solid rgba(255, 196, 0, .95);
+    box-shadow: 0 0 0 1.5px rgba(26, 29, 46, .7), inset 0 0 0 1.5px rgba(26, 29, 46, .45);
     box-sizing: border-box; }
   .titre { position: absolute; left: 50%; bottom: 26px; transform: translateX(-50%);
     max-width: 1100px; padding: 12px 26px 13px; border-radius: 12px;

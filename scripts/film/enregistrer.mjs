@@ -62,9 +62,13 @@ function lancerFfmpeg(fichier) {
 // the clock published, the fonts in, the overlay installed.
 export async function ouvrirFilm(contexte, url) {
   const page = contexte.pages()[0] || await contexte.newPage();
+  const erreurs = [];
+  page.on('pageerror', (e) => erreurs.push(String(e)));
   await page.setViewportSize({ width: LARGEUR, height: HAUTEUR });
-  await page.goto(`${url}?film`);
-  await page.waitForFunction(() => window.film && typeof window.film.seek === 'function');
+  // The page's scripts are inline: once loaded, the clock is installed or never will be.
+  await page.goto(`${url}?film`, { timeout: 0 });
+  const pret = await page.evaluate(() => Boolean(window.film && typeof window.film.seek === 'function'));
+  if (!pret) throw new Error(`la page ${url}?film n'a pas installé window.film ${erreurs.join(' ; ')}`);
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
   await page.evaluate(installerCalque);
   return page;

@@ -48,8 +48,8 @@ before(async () => {
   page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') avertissements.push(m.text()); });
   page.on('pageerror', (e) => avertissements.push(String(e)));
   await page.addInitScript(espionner);
-  await page.goto(`${hote.url}?film`);
-  await page.waitForFunction(() => window.film && typeof window.film.seek === 'function');
+  await page.goto(`${hote.url}?film`, { timeout: 0 });
+  assert.ok(await page.evaluate(() => Boolean(window.film && window.film.seek)), avertissements.join(' ; '));
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
 });
 
@@ -320,6 +320,25 @@ test('le pointeur apparaît au coin, glisse vers chaque bouton, appuie, puis s\'
   // Asking for the pointer leaves the page drawn at the last seek.
   assert.equal((await page.evaluate(() => document.body.innerHTML)), (await cadre(20)).html);
   assert.deepEqual(avertissements.filter((a) => a.includes('cible introuvable')), []);
+});
+
+// The clock measures right after a seek; the recording captures the frame once
+// the browser has painted it. Both must agree, or the arrow presses beside
+// the button: nothing on the page may settle its layout a frame later.
+test('pendant chaque appui, la flèche est sur le bouton pressé tel qu\'il est peint', async () => {
+  for (const t of [8.1, 10.7, 13.3, 16.6, 21.1, 26.1, 30.6, 35.1, 39.1]) {
+    const { p, boite } = await page.evaluate(async (t) => {
+      window.film.seek(t);
+      await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+      const e = document.querySelector('.appuye');
+      const r = e && e.getBoundingClientRect();
+      return { p: window.film.pointeur(t), boite: r && { g: r.left, h: r.top, d: r.right, b: r.bottom } };
+    }, t);
+    assert.ok(boite, `à ${t} s, rien n'est pressé`);
+    assert.equal(p.appui, true, `à ${t} s`);
+    assert.ok(p.x >= boite.g && p.x <= boite.d && p.y >= boite.h && p.y <= boite.b,
+      `à ${t} s la flèche (${p.x}, ${p.y}) est hors du bouton pressé ${JSON.stringify(boite)}`);
+  }
 });
 
 test('"appuye" marque la cible pressée seule, le temps de l\'appui', async () => {
