@@ -7,10 +7,11 @@
 // The executable is build/elvarin-tavolin unless TAVOLIN_EXE names another.
 // It needs a display for the executable's window (make film gives it Xvfb).
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { mkdirSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { demarrerHote, RACINE } from '../../tests/outils/hote.mjs';
+import { demarrerHote, sonde, PORTS, RACINE } from '../../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../../tests/outils/navigateur.mjs';
 import { installerCalque } from './calque.mjs';
 
@@ -74,10 +75,28 @@ export async function ouvrirFilm(contexte, url) {
   return page;
 }
 
+const libre = (port) => new Promise((ok) => {
+  const s = createServer();
+  s.once('error', () => ok(false));
+  s.listen(port, '127.0.0.1', () => s.close(() => ok(true)));
+});
+
+// The executable claims the first port of its range it can open; a Tavolin
+// found on one before that makes it say "already open" and stop.
+async function dejaOuvert() {
+  for (const port of PORTS) {
+    if (await libre(port)) return null;
+    if (await sonde(port)) return port;
+  }
+  return null;
+}
+
 export async function enregistrer({ dossier = join(RACINE, 'build'), journal = () => {} } = {}) {
   mkdirSync(dossier, { recursive: true });
   const video = join(dossier, 'film.mp4');
   const temporaire = join(dossier, 'film.partiel.mp4');
+  const port = await dejaOuvert();
+  if (port) throw new Error(`Tavolin est déjà ouvert sur ce poste (port ${port}) : fermez-le, puis relancez l'enregistrement.`);
   const hote = await demarrerHote();
   let navigateur;
   try {
