@@ -3,11 +3,12 @@
 // minimal WebKitGTK window loading the same document from memory, built here),
 // and their resident memory. Runs under the display `make bench` provides.
 //
-// "Full render" is read from the screen, the way a user sees it: the window's
-// picture is read over and over (regard.c) until it has stopped changing for a
-// while; the time of its last change is the render time. The host writes
-// nothing anywhere, so nothing else could tell. The page's count-up of the
-// waiting total is part of that render. TOURS=n sets the number of starts of
+// The render is read from the screen, the way a user sees it: the window's
+// picture is read over and over (regard.c) until, once drawn, it has stopped
+// changing for a while. Two figures come of it: the first drawn picture (the
+// page's first paint) and the last change (the full render, the page's
+// count-up of the waiting total included). The host writes nothing anywhere,
+// so nothing else could tell. TOURS=n sets the number of starts of
 // each; DETAIL=1 prints every change's time on standard error.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -56,12 +57,12 @@ async function mesurer(commande, args, env, titre) {
   let id;
   while (!(id = fenetreDe(enfant.pid, titre))) await attendre(5);
   const changements = execFileSync(regard, [id, String(t0), String(CALME_MS)], { encoding: 'utf8' })
-    .split('\n').filter(Boolean).map(Number);
+    .split('\n').filter(Boolean).map((l) => l.split(' ').map(Number));
   const mem = memoire(enfant.pid);
   enfant.kill('SIGTERM');
   await new Promise((r) => enfant.once('exit', r));
-  if (process.env.DETAIL) console.error(titre, changements.join(" "));
-  return { rendu: changements.at(-1), mem, images: changements.length };
+  if (process.env.DETAIL) console.error(titre, changements.map(([t, d]) => (d ? t : `(${t})`)).join(' '));
+  return { dessin: changements.find(([, d]) => d)[0], rendu: changements.at(-1)[0], mem };
 }
 
 const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -71,22 +72,22 @@ try {
   for (let i = 0; i < TOURS; i++) {
     const home = mkdtempSync(join(atelier, 'home-'));
     hote.push(await mesurer(executable, [], { HOME: home, XDG_DATA_HOME: '' }, 'Tavolin · Elvarin'));
-    const donnees = mkdtempSync(join(atelier, 'donnees-'));
-    base.push(await mesurer(plancher, [pageHtml, donnees], {}, 'plancher'));
+    // A fresh HOME for both, so that neither starts on the other's warm caches.
+    const home2 = mkdtempSync(join(atelier, 'home-'));
+    base.push(await mesurer(plancher, [pageHtml, join(home2, 'donnees')], { HOME: home2 }, 'plancher'));
   }
 } finally {
   rmSync(atelier, { recursive: true, force: true });
 }
 
 const r = (x) => Math.round(x);
-const th = mediane(hote.map((m) => m.rendu));
-const tb = mediane(base.map((m) => m.rendu));
-const mh = mediane(hote.map((m) => m.mem.seul));
-const mht = mediane(hote.map((m) => m.mem.total));
-const mb = mediane(base.map((m) => m.mem.seul));
-const mbt = mediane(base.map((m) => m.mem.total));
-console.log(`fenêtre, médiane de ${TOURS} démarrages à froid (dossier de données neuf) :`);
-console.log(`  premier rendu complet de l'exemple : hôte ${r(th)} ms, plancher WebKitGTK ${r(tb)} ms, rapport ${(th / tb).toFixed(2)}`);
-console.log(`  mémoire résidente (VmRSS) : hôte ${r(mh)} Mio (avec ses processus WebKit ${r(mht)} Mio), ` +
-  `plancher ${r(mb)} Mio (${r(mbt)} Mio), rapport ${(mh / mb).toFixed(2)} (${(mht / mbt).toFixed(2)})`);
-console.log(`  détail hôte : ${hote.map((m) => r(m.rendu)).join(', ')} ms ; plancher : ${base.map((m) => r(m.rendu)).join(', ')} ms`);
+const figure = (mesures, cle) => mediane(mesures.map((m) => m[cle]));
+const ligne = (libelle, h, b, unite) =>
+  console.log(`  ${libelle} : hôte ${r(h)} ${unite}, plancher WebKitGTK ${r(b)} ${unite}, rapport ${(h / b).toFixed(2)}`);
+console.log(`fenêtre, médiane de ${TOURS} démarrages à froid (dossier de données neuf), depuis le lancement du processus :`);
+ligne('premier dessin de la page', figure(hote, 'dessin'), figure(base, 'dessin'), 'ms');
+ligne('rendu complet de l\'exemple (image immobile)', figure(hote, 'rendu'), figure(base, 'rendu'), 'ms');
+const mem = (mesures, cle) => mediane(mesures.map((m) => m.mem[cle]));
+ligne('mémoire résidente VmRSS du processus', mem(hote, 'seul'), mem(base, 'seul'), 'Mio');
+ligne('VmRSS avec ses processus WebKit', mem(hote, 'total'), mem(base, 'total'), 'Mio');
+console.log(`  détail, rendu complet : hôte ${hote.map((m) => r(m.rendu)).join(', ')} ms ; plancher ${base.map((m) => r(m.rendu)).join(', ')} ms`);
