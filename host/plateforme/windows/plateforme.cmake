@@ -30,7 +30,8 @@ target_compile_options(tavolin-plateforme PRIVATE -Wall -Wextra)
 # Microsoft's loader, linked in; the executable carries its whole runtime with it.
 target_link_libraries(tavolin-plateforme PUBLIC
   "${WEBVIEW2_DIR}/libWebView2LoaderStatic.a" ole32 advapi32 user32 version Threads::Threads)
-target_link_options(tavolin-plateforme INTERFACE -static -static-libgcc -static-libstdc++)
+target_link_options(tavolin-plateforme INTERFACE -static -static-libgcc -static-libstdc++
+  $<$<CONFIG:Release>:-s>)
 # What the loader needs of MSVC's runtime goes straight into the executable: as an
 # archive member it would come too early on the link line to be picked.
 target_sources(tavolin-plateforme INTERFACE "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
