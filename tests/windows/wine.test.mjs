@@ -2,7 +2,7 @@
 // page server, the single-instance message and the missing-runtime outcome.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { demarrerHote, PORTS, RACINE, sonde } from '../outils/hote.mjs';
@@ -88,6 +88,10 @@ describe('exécutable Windows sous Wine', () => {
       assert.ok(g.HEIGHT < 860 && g.HEIGHT >= 860 - 60, `hauteur ${g.HEIGHT}`);
       assert.ok(g.Y >= Math.floor((ecran.hauteur - 860) / 2) && g.Y + g.HEIGHT <= Math.floor((ecran.hauteur + 860) / 2));
       assert.deepEqual(wine.ouvertes(), []); // rien ne part avant que la boîte soit fermée
+      // The profile folder is made under LOCALAPPDATA before the window.
+      const utilisateurs = join(wine.env.WINEPREFIX, 'drive_c/users');
+      const dossiers = readdirSync(utilisateurs).map((u) => join(utilisateurs, u, 'AppData/Local/Elvarin/Tavolin'));
+      assert.equal(dossiers.filter((d) => existsSync(d)).length, 1);
     });
 
     test('un second démarrage trouve le premier par la sonde, le dit et sort avec 0', async () => {
