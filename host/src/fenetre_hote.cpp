@@ -1,5 +1,6 @@
 #include "fenetre_hote.hpp"
 
+#include "demarrage.hpp"
 #include "ouvreur.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
@@ -15,7 +16,6 @@ namespace {
 constexpr const char* TITRE = "Tavolin \u00B7 Elvarin";
 constexpr int LARGEUR = 1280;
 constexpr int HAUTEUR = 860;
-constexpr const char* LEGENDE = "Tavolin";
 constexpr const char* SANS_MOTEUR =
     "Cet ordinateur n'a pas le composant Microsoft Edge WebView2 (pr\u00E9sent d'office sur "
     "Windows 11).\n\nVous pouvez utiliser l'outil en ligne : ";
@@ -50,8 +50,8 @@ int hoteFenetre(int port) {
 
     switch (fenetre.creer(reglages, reception, reveil)) {
     case pf::FenetreWeb::Creation::SansMoteur:
-        pf::message(LEGENDE, std::string(SANS_MOTEUR) + TAVOLIN_ADRESSE_EN_LIGNE);
-        ouvrir(TAVOLIN_ADRESSE_EN_LIGNE);
+        pf::message(std::string(TITRE_MESSAGE), SANS_MOTEUR + std::string(ADRESSE_EN_LIGNE));
+        ouvrir(std::string(ADRESSE_EN_LIGNE));
         return 0;
     case pf::FenetreWeb::Creation::Fermee:
         return 0; // the user asked for the window to close
