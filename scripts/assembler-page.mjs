@@ -33,6 +33,7 @@ function feuille(chemin) {
 function script(chemin) {
   const r = buildSync({
     entryPoints: [resolve(racine, chemin)],
+    absWorkingDir: racine, // the output must not depend on where the build runs
     bundle: true,
     format: 'iife',
     target: 'es2020',

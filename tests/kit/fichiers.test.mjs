@@ -80,21 +80,23 @@ test('copier puts the text on the clipboard, falling back to the copy command', 
   const page = await b.ouvrir();
   assert.equal(await page.evaluate(() => Elv.copier('Bonjour Élise')), true);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'Bonjour Élise');
-  const repli = await page.evaluate(async () => {
+  // The tool's own message fields are textareas too: count only what copier adds.
+  const avant = await page.evaluate(() => document.querySelectorAll('textarea').length);
+  const repli = await page.evaluate(async (avant) => {
     navigator.clipboard.writeText = () => Promise.reject(new Error('refusé'));
     const ok = await Elv.copier('par la commande');
-    return { ok, champs: document.querySelectorAll('textarea').length };
-  });
+    return { ok, champs: document.querySelectorAll('textarea').length - avant };
+  }, avant);
   assert.deepEqual(repli, { ok: true, champs: 0 });
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'par la commande');
   // Both refused: false, and the hidden field is gone all the same.
-  const echec = await page.evaluate(async () => {
+  const echec = await page.evaluate(async (avant) => {
     document.execCommand = () => {
       throw new Error('refusé');
     };
     const ok = await Elv.copier('rien');
-    return { ok, champs: document.querySelectorAll('textarea').length };
-  });
+    return { ok, champs: document.querySelectorAll('textarea').length - avant };
+  }, avant);
   assert.deepEqual(echec, { ok: false, champs: 0 });
   await page.close();
 });

@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { demarrerHote, PORTS, RACINE, sonde } from '../outils/hote.mjs';
@@ -13,6 +14,10 @@ const BOITE = '^Tavolin$';
 const FENETRE = '^Tavolin · Elvarin$';
 const CHEMINS = ['/', '/elvarin-relances', '/absent', '/elvarin-relances/', '/?film'];
 
+function empreinte(octets) {
+  return { taille: octets.length, sha256: createHash('sha256').update(octets).digest('hex') };
+}
+
 async function reponses(port) {
   const vues = [];
   for (const chemin of CHEMINS) {
@@ -22,7 +27,9 @@ async function reponses(port) {
       statut: r.status,
       type: r.headers.get('content-type'),
       cache: r.headers.get('cache-control'),
-      corps: Buffer.from(await r.arrayBuffer()),
+      // Size and digest stand for the bytes: a mismatch then reads in two lines
+      // instead of a diff of half a megabyte.
+      ...empreinte(Buffer.from(await r.arrayBuffer())),
     });
   }
   return vues;
