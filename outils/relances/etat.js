@@ -77,6 +77,21 @@ function reparerDevis(d) {
 // work on: settings completed by the defaults (unknown keys kept), lists that
 // are lists, and nothing but records in them. Quotes that are not quote records
 // are dropped here; a restore refuses them before it gets this far.
+// Every action finds its quote by id: a file that repeats one (edited by hand, say)
+// keeps it on the first quote and gives the others new ones, so no answer or
+// follow-up lands on the wrong client.
+function idsUniques(devis) {
+  const pris = new Set(devis.map((d) => d.id));
+  const vus = new Set();
+  return devis.map((d) => {
+    if (!vus.has(d.id)) {
+      vus.add(d.id);
+      return d;
+    }
+    return { ...d, id: nouvelId(pris) };
+  });
+}
+
 export function completer(r) {
   const reglages = { ...REGLAGES, ...(estObjet(r.reglages) ? r.reglages : {}) };
   const decalage = Number.isInteger(r.decalage) && r.decalage > 0 ? r.decalage : 0;
@@ -87,7 +102,7 @@ export function completer(r) {
     decalage,
     derniereBoucle: typeof r.derniereBoucle === 'string' ? r.derniereBoucle : '',
     filtre: typeof r.filtre === 'string' ? r.filtre : 'cours',
-    devis: r.devis.filter(estDevis).map(reparerDevis),
+    devis: idsUniques(r.devis.filter(estDevis).map(reparerDevis)),
     aValider: Array.isArray(r.aValider) ? r.aValider.filter((v) => estObjet(v) && typeof v.id === 'string') : [],
     journal: Array.isArray(r.journal) ? r.journal.filter(estObjet) : [],
   };

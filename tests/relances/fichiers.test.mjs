@@ -181,6 +181,19 @@ test('restoring a backup', () => {
   assert.deepEqual(E.etat.reglages, { signature: '', r1: 3, r2: 12, arret: 20, theme: 'sombre' });
 });
 
+test('a backup that repeats a quote id: the first keeps it, the others get their own', () => {
+  remettre();
+  E.remplacerEtat(E.etatVide());
+  const q = (client) => ({ id: 'd1', client, objet: 'x', montant: 100, dateEnvoi: '2026-10-01', canal: 'email', statut: 'attente', relances: [] });
+  assert.equal(F.restaurerTexte(JSON.stringify({ devis: [q('A'), q('B'), q('C')] })), true);
+  const ids = E.etat.devis.map((d) => d.id);
+  assert.equal(ids[0], 'd1');
+  assert.equal(new Set(ids).size, 3);
+  assert.deepEqual(E.etat.devis.map((d) => d.client), ['A', 'B', 'C']);
+  assert.equal(E.devisPar(ids[1]).client, 'B');
+  assert.deepEqual(stocke().devis.map((d) => d.id), ids);
+});
+
 test('malformed backups are refused whole or repaired, never stored malformed', () => {
   const REFUS = "Ce fichier n'est pas une sauvegarde des relances.";
   const refuses = ['', 'pas du json', '{"devis":', 'null', '[]', '42', '"devis"', '{}', '{"devis":{}}',
