@@ -17,7 +17,11 @@ static double maintenant_ms(long long depart) {
     return ((long long)t.tv_sec * 1000000000LL + t.tv_nsec - depart) / 1e6;
 }
 
-static int ignorer(Display* d, XErrorEvent* e) { (void)d; (void)e; return 0; }
+static int ignorer(Display* d, XErrorEvent* e) {
+    (void)d;
+    (void)e;
+    return 0;
+}
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
             unsigned long premier = XGetPixel(image, 0, 0);
             int plat = 1;
             for (int y = 0; y < image->height; y++) {
-                const unsigned char* ligne = (const unsigned char*)image->data + (size_t)y * image->bytes_per_line;
+                const unsigned char* ligne =
+                    (const unsigned char*)image->data + (size_t)y * image->bytes_per_line;
                 for (int i = 0; i < image->bytes_per_line; i++) h = (h ^ ligne[i]) * 1099511628211ULL;
                 for (int x = 0; plat && x < image->width; x += 7) plat = XGetPixel(image, x, y) == premier;
             }

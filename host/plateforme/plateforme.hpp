@@ -42,7 +42,7 @@ class FenetreWeb {
 public:
     struct Reglages {
         std::string titre;
-        int largeur = 0;               // outer size, frame included, in pixels
+        int largeur = 0; // outer size, frame included, in pixels
         int hauteur = 0;
         bool centrer = true;           // on the primary monitor
         bool focus = true;             // shown and given the keyboard focus at once

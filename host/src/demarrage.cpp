@@ -40,7 +40,8 @@ bool dejaOuvert(int port) {
     });
 
     int statut = 0;
-    client.Get(std::string(ROUTE_SONDE), httplib::Headers{},
+    client.Get(
+        std::string(ROUTE_SONDE), httplib::Headers{},
         [&](const httplib::Response& reponse) {
             statut = reponse.status;
             return false; // the body is not read

@@ -5,4 +5,4 @@ namespace tavolin {
 // returns the process's exit status once the window is closed (or after the
 // missing-runtime outcome).
 int hoteFenetre(int port);
-}
+} // namespace tavolin

@@ -10,8 +10,8 @@ namespace tavolin {
 
 // Compared byte for byte, case-sensitively, in this order; nothing after the
 // prefix is looked at.
-inline constexpr std::array<std::string_view, 5> PREFIXES_OUVERTS = {
-    "mailto:", "sms:", "https://", "http://", "tel:"};
+inline constexpr std::array<std::string_view, 5> PREFIXES_OUVERTS = {"mailto:", "sms:", "https://", "http://",
+                                                                     "tel:"};
 
 bool adresseAcceptee(std::string_view adresse);
 

@@ -18,8 +18,7 @@ std::string jsonTexte(const std::string& texte) {
 }
 
 std::string reponse(const std::string& id, const char* issue, const std::string& valeur) {
-    return "window._rpc[" + id + "]." + issue + "(" + valeur + "); window._rpc[" + id +
-           "] = undefined";
+    return "window._rpc[" + id + "]." + issue + "(" + valeur + "); window._rpc[" + id + "] = undefined";
 }
 
 } // namespace
@@ -35,8 +34,8 @@ std::optional<std::string> Pont::traiter(std::string_view message) {
     auto id = appel.find("id");
     auto methode = appel.find("method");
     auto params = appel.find("params");
-    if (id == appel.end() || !id->is_number_integer() || methode == appel.end() ||
-        !methode->is_string() || params == appel.end() || !params->is_array())
+    if (id == appel.end() || !id->is_number_integer() || methode == appel.end() || !methode->is_string() ||
+        params == appel.end() || !params->is_array())
         return std::nullopt;
     // Integers only, so the id written back into the reply script is plain digits.
     const std::string numero = id->dump();

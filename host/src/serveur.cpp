@@ -131,7 +131,9 @@ struct Serveur::Impl final : httplib::Server {
             repondre(req, res);
             return HandlerResponse::Handled;
         });
-        auto gestionnaire = [this](const httplib::Request& req, httplib::Response& res) { repondre(req, res); };
+        auto gestionnaire = [this](const httplib::Request& req, httplib::Response& res) {
+            repondre(req, res);
+        };
         const std::string tout = R"([\s\S]*)";
         Post(tout, gestionnaire);
         Put(tout, gestionnaire);
@@ -162,10 +164,10 @@ struct Serveur::Impl final : httplib::Server {
             res.set_header("Cache-Control", std::string(CACHE_PAGE));
             // Sent straight from the embedded bytes, in one write.
             res.set_content_provider(page.size(), std::string(TYPE_PAGE),
-                [p = page](size_t, size_t, httplib::DataSink& sink) {
-                    sink.write(p.data(), p.size());
-                    return true;
-                });
+                                     [p = page](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write(p.data(), p.size());
+                                         return true;
+                                     });
         } else {
             res.status = 404;
             res.set_header("X-Content-Type-Options", "nosniff");
@@ -234,9 +236,7 @@ Serveur::Serveur(std::string_view page) : impl(std::make_unique<Impl>(page)) {}
 
 Serveur::~Serveur() { impl->arreter(); }
 
-bool Serveur::ouvrir(int port) {
-    return impl->bind_to_port("127.0.0.1", port);
-}
+bool Serveur::ouvrir(int port) { return impl->bind_to_port("127.0.0.1", port); }
 
 void Serveur::demarrer() {
     if (impl->demarre) return;

@@ -98,7 +98,9 @@ inline std::string echanger(int port, const std::string& requete) {
 class Connexion {
 public:
     explicit Connexion(int port) : s(connecter(port)) {}
-    ~Connexion() { if (s >= 0) ::close(s); }
+    ~Connexion() {
+        if (s >= 0) ::close(s);
+    }
     Connexion(const Connexion&) = delete;
     Connexion& operator=(const Connexion&) = delete;
 
@@ -128,8 +130,7 @@ public:
 
     // True when the peer has closed (reads to the end).
     bool fermeeParLePair() {
-        while (remplir()) {
-        }
+        while (remplir()) {}
         return true;
     }
 
@@ -161,7 +162,8 @@ public:
                 if (c < 0) return;
                 std::string tete;
                 char octet;
-                while (tete.find("\r\n\r\n") == std::string::npos && ::recv(c, &octet, 1, 0) == 1) tete += octet;
+                while (tete.find("\r\n\r\n") == std::string::npos && ::recv(c, &octet, 1, 0) == 1)
+                    tete += octet;
                 ++requetes;
                 envoyer(c, r);
                 ::shutdown(c, SHUT_RDWR);

@@ -81,7 +81,8 @@ TEST(Reclamation, UnEtrangerQuiRepond200PassePourLOutil) {
 TEST(Reclamation, ToutLaPlageTenueSansInstance) {
     const int base = boucle::plageLibre(4);
     std::vector<std::unique_ptr<Etranger>> etrangers;
-    for (int p = base; p < base + 4; ++p) etrangers.push_back(std::make_unique<Etranger>(p, boucle::REPONSE_404));
+    for (int p = base; p < base + 4; ++p)
+        etrangers.push_back(std::make_unique<Etranger>(p, boucle::REPONSE_404));
     Sondes sondes;
     tavolin::Serveur serveur(tavolin::page());
     auto r = tavolin::reclamer(serveur, {base, base + 3}, sondes.fonction());
@@ -187,8 +188,9 @@ TEST(Lancer, DejaOuvertLeDitEtSArrete) {
     premiere.demarrer();
     Journal journal;
     EXPECT_EQ(tavolin::lancer(journal.lancement({base, base + 1})), 0);
-    EXPECT_EQ(journal.lignes, (std::vector<std::string>{
-        "message Tavolin | L'outil est déjà ouvert : regardez dans la barre des tâches."}));
+    EXPECT_EQ(journal.lignes,
+              (std::vector<std::string>{
+                  "message Tavolin | L'outil est déjà ouvert : regardez dans la barre des tâches."}));
 }
 
 TEST(Lancer, SansPortLeDitPuisOuvreLaVersionEnLigne) {
@@ -196,14 +198,16 @@ TEST(Lancer, SansPortLeDitPuisOuvreLaVersionEnLigne) {
     std::vector<std::unique_ptr<Etranger>> etrangers;
     // One of them never answers: its probe runs into the bound.
     etrangers.push_back(std::make_unique<Etranger>(base, std::nullopt));
-    for (int p = base + 1; p < base + 10; ++p) etrangers.push_back(std::make_unique<Etranger>(p, boucle::REPONSE_404));
+    for (int p = base + 1; p < base + 10; ++p)
+        etrangers.push_back(std::make_unique<Etranger>(p, boucle::REPONSE_404));
     Journal journal;
     EXPECT_EQ(tavolin::lancer(journal.lancement({base, base + 9})), 0);
     const std::string enLigne(tavolin::ADRESSE_EN_LIGNE);
     EXPECT_EQ(journal.lignes, (std::vector<std::string>{
-        "message Tavolin | Impossible de démarrer l'outil sur cet ordinateur.\n\n"
-        "Vous pouvez l'utiliser en ligne : " + enLigne,
-        "ouvrir " + enLigne}));
+                                  "message Tavolin | Impossible de démarrer l'outil sur cet ordinateur.\n\n"
+                                  "Vous pouvez l'utiliser en ligne : " +
+                                      enLigne,
+                                  "ouvrir " + enLigne}));
 }
 
 TEST(Lancer, LaVersionEnLigneEstUneAdresseSure) {

@@ -14,12 +14,16 @@ class Variable {
 public:
     Variable(const char* nom, std::optional<std::string> valeur) : nom(nom) {
         if (const char* v = std::getenv(nom)) avant = v;
-        if (valeur) setenv(nom, valeur->c_str(), 1);
-        else unsetenv(nom);
+        if (valeur)
+            setenv(nom, valeur->c_str(), 1);
+        else
+            unsetenv(nom);
     }
     ~Variable() {
-        if (avant) setenv(nom, avant->c_str(), 1);
-        else unsetenv(nom);
+        if (avant)
+            setenv(nom, avant->c_str(), 1);
+        else
+            unsetenv(nom);
     }
 
 private:

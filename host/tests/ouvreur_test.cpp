@@ -28,7 +28,7 @@ TEST(Ouvreur, AdressesAccepteesEtRefusees) {
         {"tel:+33612345678", true},
         {"https://wa.me/33612345678?text=Bonjour", true},
         {"http://exemple.fr/", true},
-        {"https://", true},  // nothing after the prefix is looked at
+        {"https://", true}, // nothing after the prefix is looked at
         {"mailto:", true},
         {"MAILTO:jean@exemple.fr", false},
         {"Https://exemple.fr", false},
@@ -60,19 +60,20 @@ TEST(Ouvreur, GuillemetsDeLaLigneDeCommandeWindows) {
         {"tab\there", "\"tab\there\""},
         {R"(dit "oui")", R"("dit \"oui\"")"},
         {R"(a"b)", R"("a\"b")"},
-        {R"(C:\dossier\)", R"(C:\dossier\)"},               // no blank: left alone
-        {R"(C:\mon dossier\)", R"("C:\mon dossier\\")"},     // before the closing quote
+        {R"(C:\dossier\)", R"(C:\dossier\)"},            // no blank: left alone
+        {R"(C:\mon dossier\)", R"("C:\mon dossier\\")"}, // before the closing quote
         {R"(C:\mon dossier\\)", R"("C:\mon dossier\\\\")"},
-        {R"(a\"b c)", R"("a\\\"b c")"},                      // before an inner quote
-        {R"(a\\b c)", R"("a\\b c")"},                        // elsewhere: unchanged
+        {R"(a\"b c)", R"("a\\\"b c")"}, // before an inner quote
+        {R"(a\\b c)", R"("a\\b c")"},   // elsewhere: unchanged
         {R"(\)", R"(\)"},
         {"\"", R"("\"")"},
         {"mailto:a@b.fr?subject=Devis%20n%C2%B01", "mailto:a@b.fr?subject=Devis%20n%C2%B01"},
     };
     for (const auto& c : cas) EXPECT_EQ(tavolin::argumentWindows(c.argument), c.ecrit) << c.argument;
 
-    EXPECT_EQ(tavolin::ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", "https://exemple.fr/a b"}),
-              R"(rundll32 url.dll,FileProtocolHandler "https://exemple.fr/a b")");
+    EXPECT_EQ(
+        tavolin::ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", "https://exemple.fr/a b"}),
+        R"(rundll32 url.dll,FileProtocolHandler "https://exemple.fr/a b")");
     EXPECT_EQ(tavolin::ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", ""}),
               R"(rundll32 url.dll,FileProtocolHandler "")");
 }
@@ -87,13 +88,12 @@ protected:
         dossier = modele;
         tube = dossier / "tube";
         ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
-        std::ofstream(dossier / "xdg-open")
-            << "#!/bin/sh\n"
-               "bloc='debut\n'\n"
-               "for a in \"$@\"; do bloc=\"$bloc$a\n\"; done\n"
-               // One write, so that two runs do not interleave their lines.
-               "printf '%sfin\\n' \"$bloc\" > '"
-            << tube.string() << "'\n";
+        std::ofstream(dossier / "xdg-open") << "#!/bin/sh\n"
+                                               "bloc='debut\n'\n"
+                                               "for a in \"$@\"; do bloc=\"$bloc$a\n\"; done\n"
+                                               // One write, so that two runs do not interleave their lines.
+                                               "printf '%sfin\\n' \"$bloc\" > '"
+                                            << tube.string() << "'\n";
         std::filesystem::permissions(dossier / "xdg-open", std::filesystem::perms::owner_all);
         ancienPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", (dossier.string() + ":" + ancienPath).c_str(), 1);
@@ -110,7 +110,8 @@ protected:
             std::ifstream entree(tube); // waits for a writer
             tout.append(std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>());
             blocs = 0;
-            for (size_t i = tout.find("fin\n"); i != std::string::npos; i = tout.find("fin\n", i + 1)) ++blocs;
+            for (size_t i = tout.find("fin\n"); i != std::string::npos; i = tout.find("fin\n", i + 1))
+                ++blocs;
         }
         std::multiset<std::string> appels;
         for (size_t debut = 0, fin; (fin = tout.find("fin\n", debut)) != std::string::npos; debut = fin + 4)
@@ -138,7 +139,8 @@ TEST_F(GestionnaireEnregistreur, UneAdresseRefuseeNeLancePasDeProcessus) {
 TEST_F(GestionnaireEnregistreur, DeuxAppelsDeuxProcessusEtAucunZombie) {
     tavolin::ouvrir("tel:+33600000001");
     tavolin::ouvrir("sms:+33600000002");
-    EXPECT_EQ(lireAppels(2), (std::multiset<std::string>{"debut\ntel:+33600000001\nfin\n", "debut\nsms:+33600000002\nfin\n"}));
+    EXPECT_EQ(lireAppels(2), (std::multiset<std::string>{"debut\ntel:+33600000001\nfin\n",
+                                                         "debut\nsms:+33600000002\nfin\n"}));
     // Nothing is left for this process to reap: the helpers were never its
     // children, and the intermediate ones are gone.
     errno = 0;

@@ -36,7 +36,8 @@ TEST_F(PontLie, unAppelTexteEstTransmisEtResoluParNull) {
 }
 
 TEST_F(PontLie, lesTextesNonAsciiArriventIntacts) {
-    pont.traiter(R"({"id":7,"method":"elvOuvrir","params":["sms:?body=Bonjour\u00a0! \u00e9t\u00e9 \ud83d\ude00"]})");
+    pont.traiter(
+        R"({"id":7,"method":"elvOuvrir","params":["sms:?body=Bonjour\u00a0! \u00e9t\u00e9 \ud83d\ude00"]})");
     EXPECT_EQ(recus, std::vector<std::string>{"sms:?body=Bonjour\u00a0! \u00e9t\u00e9 \U0001F600"});
 }
 
@@ -60,13 +61,17 @@ TEST_F(PontLie, unArgumentDUnAutreTypeEstRejeteAvecLeMessageDuDecodeur) {
     const struct {
         const char* argument;
         const char* type;
-    } cas[] = {{"42", "number"}, {"1.5", "number"}, {"true", "boolean"},
-               {R"({"a":1})", "object"}, {R"(["x"])", "array"}};
+    } cas[] = {{"42", "number"},
+               {"1.5", "number"},
+               {"true", "boolean"},
+               {R"({"a":1})", "object"},
+               {R"(["x"])", "array"}};
     for (const auto& c : cas) {
         auto r = pont.traiter(std::string(R"({"id":3,"method":"elvOuvrir","params":[)") + c.argument + "]}");
         ASSERT_TRUE(r) << c.argument;
-        EXPECT_EQ(*r, rejete(3, std::string("\"[json.exception.type_error.302] type must be string, but is ") +
-                                    c.type + "\""))
+        EXPECT_EQ(*r,
+                  rejete(3, std::string("\"[json.exception.type_error.302] type must be string, but is ") +
+                                c.type + "\""))
             << c.argument;
     }
     EXPECT_TRUE(recus.empty());
@@ -81,7 +86,11 @@ TEST_F(PontLie, uneMethodeInconnueEstResolueParNullSansRienAppeler) {
 
 TEST_F(PontLie, cEQuiNEstPasUnAppelEstIgnoreSansReponse) {
     for (const char* message : {
-             "", "pas du json", "[1,2]", "\"texte\"", "null",
+             "",
+             "pas du json",
+             "[1,2]",
+             "\"texte\"",
+             "null",
              R"({"method":"elvOuvrir","params":["https://a.fr"]})",
              R"({"id":"1","method":"elvOuvrir","params":["https://a.fr"]})",
              R"({"id":1.5,"method":"elvOuvrir","params":["https://a.fr"]})",
@@ -104,8 +113,7 @@ TEST_F(PontLie, lIdentifiantEstRecopieTelQuel) {
 TEST(Pont, uneErreurDeLaFonctionLieeDevientUnRejet) {
     Pont pont;
     pont.lier("f", [](const std::string&) { throw std::runtime_error("refus \"net\"\n"); });
-    EXPECT_EQ(*pont.traiter(R"({"id":5,"method":"f","params":["x"]})"),
-              rejete(5, R"("refus \"net\"\n")"));
+    EXPECT_EQ(*pont.traiter(R"({"id":5,"method":"f","params":["x"]})"), rejete(5, R"("refus \"net\"\n")"));
 }
 
 TEST(Pont, laFileRendSesTachesDansLOrdrePuisSeVide) {

@@ -85,8 +85,7 @@ TEST_F(ServeurPage, ChaqueRequeteRecoitExactementSaReponse) {
         {"index", "GET /index.html" + fin, reponseIntrouvable()},
         {"double barre", "GET //" + fin, reponseIntrouvable()},
         {"introuvable en POST", "POST /x" + fin, reponseIntrouvable()},
-        {"introuvable en HEAD garde son en-tete",
-         "HEAD /x" + fin,
+        {"introuvable en HEAD garde son en-tete", "HEAD /x" + fin,
          reponseIntrouvable().substr(0, reponseIntrouvable().find("404 page"))},
     };
     for (const auto& c : cas) {
@@ -143,9 +142,10 @@ TEST_F(ServeurPage, UneRequeteMalFormeeNeFermeQueSaConnexion) {
     saine.envoyer("GET /elvarin-relances HTTP/1.1\r\n\r\n");
     ASSERT_EQ(saine.reponse(), reponseSonde());
 
-    for (std::string mauvaise : std::vector<std::string>{"n'importe quoi\r\n\r\n", "GET / HTTP/9.9\r\n\r\n",
-                                 "GET /\r\n\r\n", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
-                                 "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}) {
+    for (std::string mauvaise :
+         std::vector<std::string>{"n'importe quoi\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "GET /\r\n\r\n",
+                                  "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
+                                  "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}) {
         SCOPED_TRACE(mauvaise);
         Connexion cx(port);
         cx.envoyer(mauvaise + "GET / HTTP/1.1\r\n\r\n");
@@ -197,9 +197,8 @@ TEST_F(ServeurPage, DeuxCentsRequetesSimultanees) {
     std::vector<std::string> reponses(N);
     std::vector<std::thread> clients;
     for (int i = 0; i < N; ++i)
-        clients.emplace_back([&, i] {
-            reponses[i] = boucle::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
-        });
+        clients.emplace_back(
+            [&, i] { reponses[i] = boucle::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n"); });
     for (auto& c : clients) c.join();
     int justes = 0;
     for (const auto& r : reponses) justes += r == reponsePage("Connection: close\r\n");

@@ -42,8 +42,7 @@ std::filesystem::path dossierDonnees() {
 
 const std::string& shimMessage() {
     static const std::string shim =
-        std::string("window.external={invoke:s=>window.webkit.messageHandlers.") + CANAL +
-        ".postMessage(s)}";
+        std::string("window.external={invoke:s=>window.webkit.messageHandlers.") + CANAL + ".postMessage(s)}";
     return shim;
 }
 
@@ -57,8 +56,7 @@ struct FenetreWeb::Impl {
     int hauteur = 0;
     bool cadreCorrige = false;
 
-    static void messageRecu(WebKitUserContentManager*, WebKitJavascriptResult* resultat,
-                            gpointer donnees) {
+    static void messageRecu(WebKitUserContentManager*, WebKitJavascriptResult* resultat, gpointer donnees) {
         auto* impl = static_cast<Impl*>(donnees);
         std::string texte;
         JSCValue* valeur = webkit_javascript_result_get_js_value(resultat);
@@ -70,8 +68,8 @@ struct FenetreWeb::Impl {
         if (impl->reception) impl->reception(texte);
     }
 
-    static gboolean menuContextuel(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                   WebKitHitTestResult*, gpointer) {
+    static gboolean menuContextuel(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                   gpointer) {
         return TRUE; // handled: no menu
     }
 
@@ -112,8 +110,7 @@ FenetreWeb::FenetreWeb() : impl(std::make_unique<Impl>()) {}
 
 FenetreWeb::~FenetreWeb() = default;
 
-FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception reception,
-                                       Reveil reveil) {
+FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception reception, Reveil reveil) {
     impl->reception = std::move(reception);
     impl->reveil = std::move(reveil);
 
@@ -154,13 +151,13 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     const std::string cache = (reglages.donnees / "cache").string();
     WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
         "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitWebContext* contexte = gestion ? webkit_web_context_new_with_website_data_manager(gestion)
-                                         : nullptr;
+    WebKitWebContext* contexte =
+        gestion ? webkit_web_context_new_with_website_data_manager(gestion) : nullptr;
     if (gestion) g_object_unref(gestion);
     if (!contexte) return Creation::SansMoteur;
     impl->contenu = webkit_user_content_manager_new();
-    auto* vue = static_cast<WebKitWebView*>(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "user-content-manager", impl->contenu, nullptr));
+    auto* vue = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
+                                                         "user-content-manager", impl->contenu, nullptr));
     g_object_unref(contexte);
     if (!vue) return Creation::SansMoteur;
     impl->vue = vue;
@@ -175,13 +172,11 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
         webkit_settings_set_hardware_acceleration_policy(reglagesVue,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (webkit_settings_get_enable_developer_extras(reglagesVue) != reglages.debug) std::exit(1);
-    if (!reglages.debug)
-        g_signal_connect(vue, "context-menu", G_CALLBACK(Impl::menuContextuel), nullptr);
+    if (!reglages.debug) g_signal_connect(vue, "context-menu", G_CALLBACK(Impl::menuContextuel), nullptr);
 
     g_signal_connect(impl->contenu, (std::string("script-message-received::") + CANAL).c_str(),
                      G_CALLBACK(Impl::messageRecu), impl.get());
-    if (!webkit_user_content_manager_register_script_message_handler(impl->contenu, CANAL))
-        std::exit(1);
+    if (!webkit_user_content_manager_register_script_message_handler(impl->contenu, CANAL)) std::exit(1);
 
     gtk_container_add(GTK_CONTAINER(fenetre), GTK_WIDGET(vue));
     gtk_widget_show(GTK_WIDGET(vue));
@@ -191,9 +186,9 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
 
 void FenetreWeb::scriptDocument(const std::string& script) {
     if (!impl->contenu) return;
-    WebKitUserScript* s = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                 nullptr, nullptr);
+    WebKitUserScript* s =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(impl->contenu, s);
     webkit_user_script_unref(s);
 }

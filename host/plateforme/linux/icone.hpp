@@ -7,4 +7,4 @@ namespace tavolin::plateforme {
 GList* iconesFenetre();
 // One image of the icon, square, `cote` pixels wide.
 GdkPixbuf* iconeFenetre(int cote);
-}
+} // namespace tavolin::plateforme

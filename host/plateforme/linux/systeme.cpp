@@ -73,8 +73,7 @@ void lancerGestionnaire(const std::string& adresse) {
         }
         ::_exit(0);
     }
-    while (::waitpid(intermediaire, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(intermediaire, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 void message(const std::string& titre, const std::string& texte) {
@@ -83,8 +82,8 @@ void message(const std::string& titre, const std::string& texte) {
         std::fflush(stderr);
         return;
     }
-    GtkWidget* boite = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                              GTK_BUTTONS_OK, "%s", texte.c_str());
+    GtkWidget* boite = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                              "%s", texte.c_str());
     gtk_window_set_title(GTK_WINDOW(boite), titre.c_str());
     gtk_window_set_position(GTK_WINDOW(boite), GTK_WIN_POS_CENTER);
     gtk_dialog_run(GTK_DIALOG(boite));

@@ -83,9 +83,7 @@ void FenetreWeb::Impl::ajusterVue() {
     controleur->put_Bounds(client);
 }
 
-void FenetreWeb::Impl::donnerFocus() {
-    controleur->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-}
+void FenetreWeb::Impl::donnerFocus() { controleur->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
 
 LRESULT CALLBACK FenetreWeb::Impl::procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (msg == WM_NCCREATE) {
@@ -237,8 +235,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     }
 
     bool ouverte = true;
-    while (!f.prete && (ouverte = f.tour())) {
-    }
+    while (!f.prete && (ouverte = f.tour())) {}
     // Closed while waiting: the pending creation may still call back until the
     // process ends, so its handler is left alive.
     if (!ouverte) return Creation::Fermee;
@@ -267,8 +264,7 @@ void FenetreWeb::reveiller() { PostThreadMessageW(impl->fil, REVEIL, 0, 0); }
 void FenetreWeb::naviguer(const std::string& adresse) { impl->vue->Navigate(largeur16(adresse).c_str()); }
 
 void FenetreWeb::executer() {
-    while (impl->tour()) {
-    }
+    while (impl->tour()) {}
 }
 
 void FenetreWeb::fermer() {

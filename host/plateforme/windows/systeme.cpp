@@ -5,9 +5,9 @@
 
 #include "ouvreur.hpp"
 
-#include <winsock2.h>
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <vector>
 
@@ -23,11 +23,11 @@ std::wstring largeur16(std::string_view texte) {
 
 std::string largeur8(std::wstring_view texte) {
     if (texte.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0,
-                                nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string etroit(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), etroit.data(), n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), etroit.data(), n, nullptr,
+                        nullptr);
     return etroit;
 }
 
@@ -45,7 +45,8 @@ void lancerGestionnaire(const std::string& adresse) {
     if (n == 0 || n >= MAX_PATH) return;
     std::wstring programme = std::wstring(systeme, n) + L"\\rundll32.exe";
 
-    std::wstring ligne = largeur16(ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", adresse}));
+    std::wstring ligne =
+        largeur16(ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", adresse}));
     std::vector<wchar_t> modifiable(ligne.begin(), ligne.end());
     modifiable.push_back(L'\0');
 
@@ -67,8 +68,8 @@ void reglerEcoute(std::intptr_t socket) {
     // is merely bound; exclusive use closes that door, so that the claimed port stays
     // the tool's and a second start finds it held. No sharing option is ever set.
     BOOL oui = TRUE;
-    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&oui),
-               sizeof oui);
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+               reinterpret_cast<const char*>(&oui), sizeof oui);
 }
 
 void message(const std::string& titre, const std::string& texte) {

@@ -6,4 +6,4 @@
 namespace tavolin::plateforme {
 std::wstring largeur16(std::string_view texte);
 std::string largeur8(std::wstring_view texte);
-}
+} // namespace tavolin::plateforme
