@@ -1,5 +1,6 @@
-// The page kit: builds the page-wide object `Elv` and publishes it as
-// `window.Elv` as its very last step, so the later scripts find it whole.
+// The page kit: `creerKit` builds the page-wide object `Elv` from the pure
+// pieces and the effects on the browser. The page publishes it (kit-page.js);
+// the Node tests build the same object with their own effects in memory.
 import {
   NBSP, esc, typo, normaliser, hachage, id, copie, pluriel, majuscule,
 } from './texte.js';
@@ -18,68 +19,65 @@ import { COCHE_SVG } from './coche.js';
 import { creerMoteur } from './moteur.js';
 import { creerFilm } from './film.js';
 
-const params = new URLSearchParams(window.location.search);
-const FILM = params.has('film');
-// At once, so the demo styles apply before anything is drawn.
-if (FILM) document.documentElement.classList.add('film');
-
-const toast = creerToast(FILM);
-const stock = creerStock(FILM, toast);
-const { moteur, etatServeur, agent } = creerMoteur(stock);
-
-const Elv = {
-  FILM,
-  NBSP,
-  params,
-  esc,
-  typo,
-  normaliser,
-  hachage,
-  id,
-  copie,
-  pluriel,
-  majuscule,
-  euros,
-  nombre,
-  arrondi,
-  lireNombre,
-  JOURS,
-  MOIS,
-  iso,
-  versDate,
-  ajouterJours,
-  ecartJours,
-  jourSemaine,
-  dateLongue,
-  dateMoyenne,
-  dateCourte,
-  dateNum,
-  DATE_FILM,
-  aujourdhui: () => aujourdhui(FILM),
-  maintenant: () => maintenant(FILM),
-  heure,
-  minutes,
-  hm,
-  lireDate,
-  telChiffres,
-  telInter,
-  telAffiche,
-  telValide,
-  liens,
-  ouvrirLien: creerOuvrirLien(FILM),
-  copier,
-  stock,
-  telecharger: creerTelecharger(FILM),
-  choisirFichier,
-  horodatage,
-  csv,
-  colonne,
-  toast,
-  COCHE_SVG,
-  etatServeur,
-  moteur,
-  agent,
-  film: creerFilm(FILM),
-};
-
-window.Elv = Elv;
+// `effets` replaces members that reach outside (toast, stock, ouvrirLien,
+// telecharger, choisirFichier, the clock...); a given toast also serves the stock.
+export function creerKit({ FILM = false, params = new URLSearchParams(), ...effets } = {}) {
+  const toast = effets.toast || creerToast(FILM);
+  const stock = effets.stock || creerStock(FILM, toast);
+  const { moteur, etatServeur, agent } = creerMoteur(stock);
+  return {
+    FILM,
+    NBSP,
+    params,
+    esc,
+    typo,
+    normaliser,
+    hachage,
+    id,
+    copie,
+    pluriel,
+    majuscule,
+    euros,
+    nombre,
+    arrondi,
+    lireNombre,
+    JOURS,
+    MOIS,
+    iso,
+    versDate,
+    ajouterJours,
+    ecartJours,
+    jourSemaine,
+    dateLongue,
+    dateMoyenne,
+    dateCourte,
+    dateNum,
+    DATE_FILM,
+    aujourdhui: () => aujourdhui(FILM),
+    maintenant: () => maintenant(FILM),
+    heure,
+    minutes,
+    hm,
+    lireDate,
+    telChiffres,
+    telInter,
+    telAffiche,
+    telValide,
+    liens,
+    ouvrirLien: creerOuvrirLien(FILM),
+    copier,
+    stock,
+    telecharger: creerTelecharger(FILM),
+    choisirFichier,
+    horodatage,
+    csv,
+    colonne,
+    toast,
+    COCHE_SVG,
+    etatServeur,
+    moteur,
+    agent,
+    film: creerFilm(FILM),
+    ...effets,
+  };
+}

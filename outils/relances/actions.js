@@ -1,23 +1,14 @@
-// What the user's gestures do to the state. The state operations below change
-// the record only; the screen runs them through `agir`, which saves and redraws.
+// What the user's gestures do to the state. These operations change the record
+// in memory only and say what happened; the commands (commandes.js) save,
+// redraw and tell the user.
 import {
-  etat, CANAUX, LIBELLES_REPONSE, sauver, jour, heure, devisPar, totalAttente, noter, nouvelId,
+  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, noter, nouvelId,
 } from './etat.js';
 import { boucle } from './boucle.js';
-import { rendre, animerTotal, rendreValider, rendreDevis } from './rendu.js';
-import { ouvrirDevis } from './fenetres.js';
 
 // Days by which "Plus tard" and "Garder 7 jours de plus" push a quote back.
 const REPORT_RELANCE = 2;
 const REPORT_CLASSER = 7;
-
-export function agir(operation) {
-  const avant = totalAttente();
-  if (operation) operation();
-  sauver();
-  rendre();
-  animerTotal(avant, totalAttente());
-}
 
 const euros = (d) => Elv.euros(d.montant, false);
 const ouvert = (id) => etat.aValider.find((it) => it.id === id && !it.fait);
@@ -31,27 +22,22 @@ export function lienEnvoi(d, canal, texte) {
   return canal === 'sms' ? Elv.liens.sms(d.tel, texte) : Elv.liens.whatsapp(d.tel, texte);
 }
 
+// Gives the link to open, or why there is none: `raison` is "email" or
+// "numero" when the quote lacks what the channel needs (nothing is recorded).
 export function valider(id) {
   const it = ouvert(id);
-  if (!it || it.type !== 'relance') return false;
+  if (!it || it.type !== 'relance') return { ok: false, raison: 'inconnu' };
   const d = devisPar(it.devisId);
-  if (!d) return false;
+  if (!d) return { ok: false, raison: 'inconnu' };
   const lien = lienEnvoi(d, it.canal, it.texte);
-  if (!lien) {
-    Elv.toast(it.canal === 'email'
-      ? 'Pas d\'adresse e-mail pour ' + d.client + ' : ajoutez-la ou choisissez WhatsApp / SMS.'
-      : 'Pas de numéro de téléphone pour ' + d.client + " : ajoutez-le ou choisissez l'e-mail.");
-    ouvrirDevis(d.id);
-    return false;
-  }
-  Elv.ouvrirLien(lien);
+  if (!lien) return { ok: false, raison: it.canal === 'email' ? 'email' : 'numero', devis: d };
   const J = jour();
   const h = heure();
   if (!Array.isArray(d.relances)) d.relances = [];
   d.relances.push({ n: it.n, jour: J, heure: h, canal: it.canal });
   it.fait = { jour: J, heure: h, action: 'envoi', canal: it.canal };
   noter('envoi', 'Relance ' + it.n + ' envoyée à ' + d.client + ' (' + (CANAUX[it.canal] ?? it.canal) + ').');
-  return true;
+  return { ok: true, lien };
 }
 
 export function plusTard(id) {
@@ -96,27 +82,25 @@ export function repondre(devisId, type) {
   }
 }
 
-// The three light changes: saved at once, with only their own panel redrawn
-// (none for the text, so the caret stays where the user is typing).
+// The three light changes: each says whether it changed anything, so the
+// command saves and redraws only its own panel.
 export function changerCanal(id, canal) {
   const it = etat.aValider.find((x) => x.id === id);
-  if (!it || !Object.hasOwn(CANAUX, canal)) return;
+  if (!it || !Object.hasOwn(CANAUX, canal)) return false;
   it.canal = canal;
-  sauver();
-  rendreValider();
+  return true;
 }
 
 export function changerTexte(id, texte) {
   const it = etat.aValider.find((x) => x.id === id);
-  if (!it) return;
+  if (!it) return false;
   it.texte = texte;
-  sauver();
+  return true;
 }
 
 export function changerFiltre(code) {
   etat.filtre = code;
-  sauver();
-  rendreDevis();
+  return true;
 }
 
 const propre = (v) => (v == null ? '' : String(v).trim());
@@ -134,7 +118,14 @@ function champsDevis(f) {
   };
 }
 
-// The form's fields: client, numero, objet, montant (a number), dateEnvoi, email, tel, canal.
+// The quote form's fields as typed: refused whole when the amount does not read.
+export function verifierDevis(f) {
+  const montant = Elv.lireNombre(f.montant);
+  if (!Number.isFinite(montant)) return { ok: false, raison: 'montant' };
+  return { ok: true, champs: { ...f, montant } };
+}
+
+// The fields: client, numero, objet, montant (a number), dateEnvoi, email, tel, canal.
 export function ajouterDevis(f) {
   const d = { id: nouvelId(), ...champsDevis(f), statut: 'attente', relances: [] };
   etat.devis.push(d);
@@ -150,13 +141,18 @@ export function modifierDevis(id, f) {
   boucle('ouverture');
 }
 
-// The confirmation is the form's; this only removes.
+// The confirmation is the command's; this only removes.
 export function supprimerDevis(id) {
   etat.devis = etat.devis.filter((d) => d.id !== id);
   etat.aValider = etat.aValider.filter((it) => it.devisId !== id);
 }
 
-// The form has already checked r1 < r2 < arret.
+// The follow-ups must come in order before the stop.
+export function verifierReglages({ r1, r2, arret }) {
+  return r1 < r2 && r2 < arret ? { ok: true } : { ok: false, raison: 'delais' };
+}
+
+// Only once verifierReglages has agreed.
 export function sauverReglages({ signature, r1, r2, arret }) {
   Object.assign(etat.reglages, { signature: propre(signature), r1, r2, arret });
   boucle('ouverture');

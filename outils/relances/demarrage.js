@@ -1,22 +1,17 @@
-// Start-up, and the day check that makes the pass run once a day by itself:
-// at opening, within a minute after midnight, and when the window comes back.
-import { etat, charger, jour } from './etat.js';
-import { boucle } from './boucle.js';
-import { agir } from './actions.js';
-import { rendre } from './rendu.js';
+// Start-up: gives the commands their screen, and runs the day check (the pass
+// once a day by itself) at opening, within a minute after midnight, and when
+// the window comes back.
+import { charger } from './etat.js';
+import { brancherEcran, verifierJour } from './commandes.js';
+import { rendre, animerTotal, rendreValider, rendreDevis } from './rendu.js';
+import { ouvrirDevis } from './fenetres.js';
 import { brancherSaisie } from './saisie.js';
 import { installerFilm } from './film.js';
 
 const PERIODE_MS = 60 * 1000;
 
-// Any difference counts: a clock set back a day runs a pass too.
-export function verifierJour() {
-  if (etat.derniereBoucle === jour()) return false;
-  agir(() => boucle('ouverture'));
-  return true;
-}
-
 export function demarrer() {
+  brancherEcran({ rendre, animerTotal, rendreValider, rendreDevis, ouvrirDevis });
   if (Elv.FILM) {
     installerFilm();
     return;

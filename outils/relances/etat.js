@@ -59,24 +59,22 @@ export function estSauvegarde(r) {
 
 const CHAMPS_TEXTE = ['numero', 'client', 'objet', 'dateEnvoi', 'email', 'tel'];
 
-function texte(v) {
+// Numbers and booleans keep their reading; objects and the like become empty,
+// where the kit's texte() would write "[object Object]".
+function scalaireEnTexte(v) {
   if (typeof v === 'string') return v;
   if (typeof v === 'number' || typeof v === 'boolean') return String(v);
   return '';
 }
 
 function reparerDevis(d) {
-  for (const c of CHAMPS_TEXTE) if (c in d && typeof d[c] !== 'string') d[c] = texte(d[c]);
+  for (const c of CHAMPS_TEXTE) if (c in d && typeof d[c] !== 'string') d[c] = scalaireEnTexte(d[c]);
   d.relances = Array.isArray(d.relances) ? d.relances.filter(estObjet) : [];
   if ('reponse' in d && !estObjet(d.reponse)) delete d.reponse;
   if ('reporteJusqu' in d && typeof d.reporteJusqu !== 'string') delete d.reporteJusqu;
   return d;
 }
 
-// Brings a loaded or restored record to a shape every operation and panel can
-// work on: settings completed by the defaults (unknown keys kept), lists that
-// are lists, and nothing but records in them. Quotes that are not quote records
-// are dropped here; a restore refuses them before it gets this far.
 // Every action finds its quote by id: a file that repeats one (edited by hand, say)
 // keeps it on the first quote and gives the others new ones, so no answer or
 // follow-up lands on the wrong client.
@@ -92,6 +90,10 @@ function idsUniques(devis) {
   });
 }
 
+// Brings a loaded or restored record to a shape every operation and panel can
+// work on: settings completed by the defaults (unknown keys kept), lists that
+// are lists, and nothing but records in them. Quotes that are not quote records
+// are dropped here; a restore refuses them before it gets this far.
 export function completer(r) {
   const reglages = { ...REGLAGES, ...(estObjet(r.reglages) ? r.reglages : {}) };
   const decalage = Number.isInteger(r.decalage) && r.decalage > 0 ? r.decalage : 0;
@@ -173,7 +175,7 @@ export function nouvelId(pris = idsPris()) {
 export function htmlJournal(entree) {
   const t = entree && entree.texte;
   if (!(entree && entree.html === true)) return Elv.esc(t);
-  return texte(t).replace(
+  return scalaireEnTexte(t).replace(
     /<\/?b>|&(?:[a-zA-Z][a-zA-Z0-9]{0,31}|#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6});|[&<>"']/g,
     (m) => (m.length > 1 ? m : Elv.esc(m)),
   );

@@ -1,10 +1,10 @@
 // The one modal window and the four windows of the tool: quote form, File menu,
 // import and settings. Closing never saves: what was typed is lost on purpose.
 import { etat, CANAUX, devisPar, jour } from './etat.js';
-import { agir, ajouterDevis, modifierDevis, supprimerDevis, sauverReglages } from './actions.js';
 import {
-  importerCSV, messageImport, exporterCSV, sauvegarder, restaurerTexte, rechargerExemple, toutEffacer,
-} from './fichiers.js';
+  enregistrerDevis, supprimerDevis, enregistrerReglages,
+  importerCSV, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
+} from './commandes.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -81,30 +81,22 @@ export function ouvrirDevis(id) {
     form.addEventListener('submit', (e) => {
       e.preventDefault();
       const f = new FormData(form);
-      const montant = Elv.lireNombre(f.get('montant'));
-      if (!Number.isFinite(montant)) {
-        Elv.toast('Montant illisible : écrivez par exemple 2400 ou 2 400,50.');
-        return;
-      }
       const champs = {
         client: f.get('client'),
         numero: f.get('numero'),
         objet: f.get('objet'),
-        montant,
+        montant: f.get('montant'),
         dateEnvoi: f.get('dateEnvoi'),
         email: f.get('email'),
         tel: f.get('tel'),
         canal: f.get('canal'),
       };
-      agir(() => (existant ? modifierDevis(existant.id, champs) : ajouterDevis(champs)));
-      fermerFenetre();
+      if (enregistrerDevis(existant ? existant.id : null, champs).ok) fermerFenetre();
     });
     const supprimer = fenetre.querySelector('[data-action="supprimer-devis"]');
     if (supprimer) {
       supprimer.addEventListener('click', () => {
-        if (!window.confirm(`Supprimer le devis de ${existant.client} ?`)) return;
-        agir(() => supprimerDevis(existant.id));
-        fermerFenetre();
+        if (supprimerDevis(existant.id)) fermerFenetre();
       });
     }
   });
@@ -131,10 +123,7 @@ export function ouvrirMenu() {
       exporter: () => { exporterCSV(); fermerMenu(); },
       sauver: () => { sauvegarder(); fermerMenu(); },
       restaurer: async () => {
-        const fichier = await Elv.choisirFichier('.json,application/json');
-        if (!fichier) return;
-        restaurerTexte(fichier.texte);
-        fermerMenu();
+        if ((await restaurer()) !== null) fermerMenu();
       },
       exemple: () => { rechargerExemple(); fermerMenu(); },
       effacer: () => { toutEffacer(); fermerMenu(); },
@@ -166,13 +155,7 @@ export function ouvrirImport() {
       if (fichier) texte.value = fichier.texte;
     });
     fenetre.querySelector('#csv-go').addEventListener('click', () => {
-      const r = importerCSV(texte.value);
-      if (!r.ajoutes) {
-        Elv.toast(messageImport(r));
-        return;
-      }
-      fermerFenetre();
-      Elv.toast(messageImport(r), 7000);
+      if (importerCSV(texte.value).ajoutes) fermerFenetre();
     });
   });
 }
@@ -194,12 +177,7 @@ export function ouvrirReglages() {
       e.preventDefault();
       const f = new FormData(form);
       const [r1, r2, arret] = DELAIS.map(([nom]) => (f.get(nom) === '' ? 0 : Number(f.get(nom))));
-      if (!(r1 < r2 && r2 < arret)) {
-        Elv.toast('Les délais doivent se suivre : 1re relance < 2e relance < arrêt.');
-        return;
-      }
-      agir(() => sauverReglages({ signature: f.get('signature'), r1, r2, arret }));
-      fermerFenetre();
+      if (enregistrerReglages({ signature: f.get('signature'), r1, r2, arret }).ok) fermerFenetre();
     });
   });
 }

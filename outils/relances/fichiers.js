@@ -1,11 +1,10 @@
 // Data in and out: CSV import and export, the JSON backup and its restore,
-// and the File menu's replacements of the whole state.
+// and the replacements of the whole state. Nothing here saves, asks or
+// downloads: the commands (commandes.js) do, around these.
 import {
-  etat, remplacerEtat, etatVide, etatExemple, completer, estSauvegarde, noter, idsPris, nouvelId,
-  LIBELLES_STATUT,
+  etat, remplacerEtat, etatVide, completer, estSauvegarde, noter, idsPris, nouvelId, LIBELLES_STATUT,
 } from './etat.js';
 import { boucle } from './boucle.js';
-import { agir } from './actions.js';
 
 // Aliases of each field, tried in order against the folded headers.
 export const ALIAS = {
@@ -17,8 +16,6 @@ export const ALIAS = {
   numero: ['numero', 'n ', 'ref', 'devis'],
   objet: ['objet', 'designation', 'description', 'travaux', 'libelle'],
 };
-
-const REFUS_SAUVEGARDE = "Ce fichier n'est pas une sauvegarde des relances.";
 
 // Reads the rows into quote fields (no id yet) and refusal texts, in row order.
 // The header is line 1 and blank lines are not counted.
@@ -53,18 +50,13 @@ export function lireCSV(texte) {
   return { lus, erreurs };
 }
 
-export function importerCSV(texte) {
-  const { lus, erreurs } = lireCSV(texte);
-  if (lus.length) {
-    agir(() => {
-      if (etat.exemple) viderEtat({ ...etat.reglages, signature: '' });
-      const pris = idsPris();
-      for (const d of lus) etat.devis.push({ id: nouvelId(pris), ...d });
-      noter('boucle', lus.length + ' ' + Elv.pluriel(lus.length, 'devis importé', 'devis importés') + '.');
-      boucle('ouverture');
-    });
-  }
-  return { ajoutes: lus.length, erreurs };
+// Rows read by lireCSV join the quotes; onto the example they replace it.
+export function ajouterLus(lus) {
+  if (etat.exemple) viderEtat({ ...etat.reglages, signature: '' });
+  const pris = idsPris();
+  for (const d of lus) etat.devis.push({ id: nouvelId(pris), ...d });
+  noter('boucle', lus.length + ' ' + Elv.pluriel(lus.length, 'devis importé', 'devis importés') + '.');
+  boucle('ouverture');
 }
 
 // The import dialog's toast for a result: the text, and whether quotes came in
@@ -92,14 +84,6 @@ export const COLONNES_EXPORT = [
 export const texteExport = () => Elv.csv.ecrire(COLONNES_EXPORT, etat.devis);
 export const texteSauvegarde = () => JSON.stringify(etat, null, 2);
 
-export function exporterCSV() {
-  Elv.telecharger('devis-' + Elv.horodatage() + '.csv', texteExport(), 'text/csv;charset=utf-8');
-}
-
-export function sauvegarder() {
-  Elv.telecharger('relances-sauvegarde-' + Elv.horodatage() + '.json', texteSauvegarde(), 'application/json');
-}
-
 // A backup's text: refused whole, or made the state whole. The record is
 // checked and repaired before anything is replaced, so a bad file changes nothing.
 export function restaurerTexte(texte) {
@@ -109,48 +93,13 @@ export function restaurerTexte(texte) {
   } catch {
     r = undefined;
   }
-  if (!estSauvegarde(r)) {
-    Elv.toast(REFUS_SAUVEGARDE);
-    return false;
-  }
+  if (!estSauvegarde(r)) return { ok: false, raison: 'format' };
   remplacerEtat(completer(r));
-  agir();
-  Elv.toast('Sauvegarde restaurée : ' + etat.devis.length + ' devis.');
-  return true;
+  return { ok: true, devis: etat.devis.length };
 }
 
-// Resolves once a chosen file has been restored or refused; a cancelled
-// chooser never resolves, and the menu stays open.
-export async function restaurer() {
-  const f = await Elv.choisirFichier('.json,application/json');
-  if (!f) return false;
-  return restaurerTexte(f.texte);
-}
-
-function viderEtat(reglages) {
+export function viderEtat(reglages) {
   const vide = etatVide();
   vide.reglages = reglages;
   remplacerEtat(vide);
-}
-
-// The replacements below ask first and give whether they went ahead.
-export function rechargerExemple() {
-  if (etat.devis.length && !window.confirm('Remplacer vos données par l\'exemple ?')) return false;
-  remplacerEtat(etatExemple(Elv.aujourdhui()));
-  agir(() => boucle('ouverture'));
-  return true;
-}
-
-export function toutEffacer() {
-  if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
-  viderEtat({ ...etat.reglages });
-  agir();
-  return true;
-}
-
-export function viderExemple() {
-  if (!window.confirm('Effacer les devis d\'exemple pour saisir les vôtres ?')) return false;
-  viderEtat({ ...etat.reglages, signature: '' });
-  agir();
-  return true;
 }

@@ -1,5 +1,6 @@
 // The screen as a pure picture of the state: each panel is rebuilt whole, as one
-// markup text, from the state and the display overlay. Nothing is kept between calls.
+// markup text, from the state and the display overlay. Nothing is kept between
+// draws but the running count of the total, so a new count can stop it.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
   jour, totalAttente, devisPar, montantDe, htmlJournal,
@@ -291,8 +292,6 @@ export function rendreDevis() {
     : liste.map((d) => ligneDevis(d, J, courte, ecart)).join('');
 }
 
-// The kit's ease-in-out cubic, the same curve as the demo's counts.
-const doux = (k) => (Elv.film && Elv.film.doux ? Elv.film.doux(k) : k < 0.5 ? 4 * k ** 3 : 1 - (2 - 2 * k) ** 3 / 2);
 const DUREE_COMPTE = 1100;
 let cadre = 0;
 
@@ -318,7 +317,8 @@ export function animerTotal(de, a) {
   rendreTotal();
   const pas = (t) => {
     const k = Math.min(1, Math.max(0, (t - debut) / DUREE_COMPTE));
-    vue.total = de + (a - de) * doux(k);
+    // The kit's curve, the same as the demo's counts.
+    vue.total = de + (a - de) * Elv.film.doux(k);
     rendreTotal();
     if (k < 1) {
       cadre = requestAnimationFrame(pas);

@@ -1,8 +1,9 @@
 // Everything the user does arrives through three listeners on the document:
 // clicks (by their data-action key), typing in a message, and Escape.
-import { agir, valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre } from './actions.js';
-import { changerJour, revenirAujourdhui } from './boucle.js';
-import { viderExemple } from './fichiers.js';
+import {
+  valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre,
+  avancerJours, revenirDateDuJour, viderExemple,
+} from './commandes.js';
 import { ajusterHauteur } from './rendu.js';
 import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages } from './fenetres.js';
 
@@ -10,15 +11,15 @@ const id = (b) => b.getAttribute('data-id');
 
 // Action key → what it does with the element that carries it.
 const ACTIONS = {
-  valider: (b) => agir(() => valider(id(b))),
-  'plus-tard': (b) => agir(() => plusTard(id(b))),
-  classer: (b) => agir(() => classer(id(b))),
-  rep: (b) => agir(() => repondre(id(b), b.getAttribute('data-type'))),
+  valider: (b) => valider(id(b)),
+  'plus-tard': (b) => plusTard(id(b)),
+  classer: (b) => classer(id(b)),
+  rep: (b) => repondre(id(b), b.getAttribute('data-type')),
   canal: (b) => changerCanal(id(b), b.getAttribute('data-canal')),
   filtre: (b) => changerFiltre(b.getAttribute('data-filtre')),
-  'jour+1': () => agir(() => changerJour(1)),
-  'jour+7': () => agir(() => changerJour(7)),
-  jour0: () => agir(revenirAujourdhui),
+  'jour+1': () => avancerJours(1),
+  'jour+7': () => avancerJours(7),
+  jour0: () => revenirDateDuJour(),
   ajouter: () => ouvrirDevis(),
   editer: (b) => ouvrirDevis(id(b)),
   menu: () => ouvrirMenu(),

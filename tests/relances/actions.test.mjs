@@ -2,9 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, journal, ecran, stocke } from './kit.mjs';
 
-const E = await import('../../outils/relances/etat.js');
-const { boucle, changerJour } = await import('../../outils/relances/boucle.js');
-const A = await import('../../outils/relances/actions.js');
+import * as E from '../../outils/relances/etat.js';
+import { boucle, changerJour } from '../../outils/relances/boucle.js';
+import * as A from '../../outils/relances/actions.js';
+import * as C from '../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const derniere = () => E.etat.journal.at(-1);
@@ -18,57 +19,76 @@ function exemple(jour = '2026-10-12') {
 
 test('the action wrapper saves, draws and animates from the noted total, even when nothing changed', () => {
   exemple();
-  A.agir(() => A.repondre('d1', 'accepte'));
+  C.agir(() => A.repondre('d1', 'accepte'));
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 20770, 18290]]);
   assert.equal(stocke().devis.find((x) => x.id === 'd1').statut, 'accepte');
   ecran.length = 0;
-  A.agir(() => A.valider('nothing'));
+  assert.deepEqual(C.valider('nothing'), { ok: false, raison: 'inconnu' });
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 18290, 18290]]);
   assert.equal(journal.ecrits, 2);
 });
 
 test('validating a follow-up opens the link and records it', () => {
   exemple();
-  assert.equal(A.valider('v-d1-1'), true);
+  assert.equal(C.valider('v-d1-1').ok, true);
   assert.equal(journal.liens.length, 1);
   assert.ok(journal.liens[0].startsWith('mailto:c.lefevre@example.com?subject=Devis%20D-2026-041%20%3A%20Pose%20d\'une%20porte%20d\'entr%C3%A9e&body=Bonjour%20Mme%20Lef%C3%A8vre%2C%0A%0A'));
   assert.deepEqual(d('d1').relances, [{ n: 1, jour: '2026-10-12', heure: '09:00', canal: 'email' }]);
   assert.deepEqual(item('v-d1-1').fait, { jour: '2026-10-12', heure: '09:00', action: 'envoi', canal: 'email' });
   assert.deepEqual(derniere(), { jour: '2026-10-12', heure: '09:00', type: 'envoi', texte: 'Relance 1 envoyée à Mme Lefèvre (e-mail).' });
   // Done items cannot be validated twice.
-  assert.equal(A.valider('v-d1-1'), false);
+  assert.equal(C.valider('v-d1-1').ok, false);
   assert.equal(journal.liens.length, 1);
-  assert.equal(A.valider('v-d2-2'), true);
+  assert.equal(C.valider('v-d2-2').ok, true);
   assert.ok(journal.liens[1].startsWith('https://wa.me/33600000001?text=Bonjour%20M.%20Bernard'));
   assert.equal(derniere().texte, 'Relance 2 envoyée à M. Bernard (WhatsApp).');
-  assert.equal(A.valider('v-d3-1'), true);
+  assert.equal(C.valider('v-d3-1').ok, true);
   assert.ok(journal.liens[2].startsWith('sms:+33600000002?&body=Bonjour'));
-  assert.equal(A.valider('c-d4'), false);
+  assert.deepEqual(A.valider('c-d4'), { ok: false, raison: 'inconnu' });
+  // The operation alone records and gives the link without opening it.
+  exemple();
+  const r = A.valider('v-d1-1');
+  assert.equal(r.ok, true);
+  assert.ok(r.lien.startsWith('mailto:c.lefevre@example.com?subject='));
+  assert.equal(item('v-d1-1').fait.action, 'envoi');
+  assert.deepEqual(journal.liens, []);
 });
 
 test('a follow-up without the address or number its channel needs', () => {
   exemple();
   d('d1').email = '';
-  assert.equal(A.valider('v-d1-1'), false);
+  assert.deepEqual(A.valider('v-d1-1'), { ok: false, raison: 'email', devis: d('d1') });
+  assert.deepEqual(journal.toasts, []);
+  assert.equal(C.valider('v-d1-1').ok, false);
   assert.deepEqual(journal.toasts.at(-1),
     { texte: `Pas d'adresse e-mail pour Mme Lefèvre${NB}: ajoutez-la ou choisissez WhatsApp / SMS.`, duree: 4200 });
-  assert.deepEqual(ecran.at(-1), ['ouvrirDevis', 'd1']);
+  // The form opens before the redraw, so closing it finds the button again.
+  assert.deepEqual(ecran, [['ouvrirDevis', 'd1'], ['rendre'], ['animerTotal', 20770, 20770]]);
   assert.equal(journal.liens.length, 0);
   assert.equal(item('v-d1-1').fait, undefined);
   assert.deepEqual(d('d1').relances, []);
   // Switching to SMS with a number: an sms: link, recorded as SMS, the quote keeps its channel.
   d('d1').tel = '06 12 34 56 78';
-  A.changerCanal('v-d1-1', 'sms');
+  C.changerCanal('v-d1-1', 'sms');
   assert.deepEqual(ecran.at(-1), ['rendreValider']);
-  A.changerTexte('v-d1-1', 'Texte à moi : édité');
-  assert.equal(A.valider('v-d1-1'), true);
+  const ecrits = journal.ecrits;
+  C.changerTexte('v-d1-1', 'Texte à moi : édité');
+  assert.equal(journal.ecrits, ecrits + 1);
+  assert.equal(stocke().aValider.find((it) => it.id === 'v-d1-1').texte, 'Texte à moi : édité');
+  // Unknown items and channels change and save nothing.
+  ecran.length = 0;
+  C.changerCanal('v-d1-1', 'pigeon');
+  C.changerCanal('zz', 'sms');
+  C.changerTexte('zz', 'x');
+  assert.deepEqual([ecran, journal.ecrits], [[], ecrits + 1]);
+  assert.equal(C.valider('v-d1-1').ok, true);
   assert.equal(journal.liens[0], 'sms:+33612345678?&body=Texte%20%C3%A0%20moi%20%3A%20%C3%A9dit%C3%A9');
   assert.equal(d('d1').relances[0].canal, 'sms');
   assert.equal(d('d1').canal, 'email');
   assert.equal(derniere().texte, 'Relance 1 envoyée à Mme Lefèvre (SMS).');
   d('d2').tel = '';
-  A.changerCanal('v-d2-2', 'sms');
-  assert.equal(A.valider('v-d2-2'), false);
+  C.changerCanal('v-d2-2', 'sms');
+  assert.deepEqual(C.valider('v-d2-2'), { ok: false, raison: 'numero', devis: d('d2') });
   assert.equal(journal.toasts.at(-1).texte,
     `Pas de numéro de téléphone pour M. Bernard${NB}: ajoutez-le ou choisissez l'e-mail.`);
 });

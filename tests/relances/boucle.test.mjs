@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, horloge } from './kit.mjs';
 
-const E = await import('../../outils/relances/etat.js');
-const { boucle, changerJour, revenirAujourdhui } = await import('../../outils/relances/boucle.js');
-const A = await import('../../outils/relances/actions.js');
+import * as E from '../../outils/relances/etat.js';
+import { boucle, changerJour, revenirAujourdhui } from '../../outils/relances/boucle.js';
+import * as A from '../../outils/relances/actions.js';
 
 const NB = '\u00a0';
 const ids = () => E.etat.aValider.map((it) => it.id);
@@ -47,7 +47,7 @@ test('the example set on 2026-10-12: first pass of the day', () => {
 test('the next two simulated days', () => {
   exemple();
   boucle('ouverture');
-  for (const id of ['v-d2-2', 'v-d1-1', 'v-d3-1']) assert.equal(A.valider(id), true);
+  for (const id of ['v-d2-2', 'v-d1-1', 'v-d3-1']) assert.equal(A.valider(id).ok, true);
   changerJour(1);
   assert.equal(E.jour(), '2026-10-13');
   assert.deepEqual(ids(), ['c-d4']);

@@ -2,9 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, journal, reponses, stocke, ecran } from './kit.mjs';
 
-const E = await import('../../outils/relances/etat.js');
-const { boucle } = await import('../../outils/relances/boucle.js');
-const F = await import('../../outils/relances/fichiers.js');
+import * as E from '../../outils/relances/etat.js';
+import { boucle } from '../../outils/relances/boucle.js';
+import * as F from '../../outils/relances/fichiers.js';
+import * as C from '../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
@@ -13,7 +14,7 @@ const EXEMPLE_CSV = 'numero;client;objet;montant;date_envoi;email;telephone\r\n'
 
 test("the import dialog's own sample", () => {
   vide();
-  assert.deepEqual(F.importerCSV(EXEMPLE_CSV), { ajoutes: 1, erreurs: [] });
+  assert.deepEqual(C.importerCSV(EXEMPLE_CSV), { ajoutes: 1, erreurs: [] });
   const [q] = E.etat.devis;
   assert.deepEqual({ ...q, id: '' }, {
     id: '', numero: 'D-2026-050', client: 'Mme Martin', objet: 'Pose cuisine', montant: 4200,
@@ -43,7 +44,7 @@ test('column aliases', () => {
   ];
   for (const [tete, ligne, attendu] of cas) {
     vide();
-    const r = F.importerCSV(tete + '\n' + ligne);
+    const r = C.importerCSV(tete + '\n' + ligne);
     assert.deepEqual(r, { ajoutes: 1, erreurs: [] }, tete);
     const q = E.etat.devis[0];
     for (const [k, v] of Object.entries(attendu)) assert.equal(q[k], v, tete + ' → ' + k);
@@ -53,7 +54,7 @@ test('column aliases', () => {
 test('refused rows, with their line numbers counted without blank lines', () => {
   vide();
   const texte = '\uFEFFclient;montant;date\n\nA;10;02/10/2026\n;10;02/10/2026\n\n  \nB;abc;02/10/2026\nC;5;\nD;5;2026/10/02\nE;1e999;02/10/2026\n"";5;02/10/2026\nF;5;02/10/2026';
-  const r = F.importerCSV(texte);
+  const r = C.importerCSV(texte);
   assert.deepEqual(r, { ajoutes: 2, erreurs: [
     'ligne 3 sans client', 'ligne 4 montant illisible', 'ligne 5 date illisible (attendu 02/10/2026)',
     'ligne 6 date illisible (attendu 02/10/2026)', 'ligne 7 montant illisible', 'ligne 8 sans client'] });
@@ -70,14 +71,14 @@ test('import results as the dialog shows them; nothing changes when nothing read
     ['objet;montant;date\nx;1;02/10/2026', { ajoutes: 0, erreurs: ['ligne 2 sans client'] }, 'ligne 2 sans client'],
   ];
   for (const [texte, attendu, message] of cas) {
-    const r = F.importerCSV(texte);
+    const r = C.importerCSV(texte);
     if (attendu) assert.deepEqual(r, attendu);
     if (message) assert.equal(F.messageImport(r), message);
   }
   // "nom_fichier" folds to "nom fichier", which the alias "nom" takes.
   assert.equal(E.etat.devis.length, 2);
   vide();
-  F.importerCSV('objet;montant;date\nx;1;02/10/2026');
+  C.importerCSV('objet;montant;date\nx;1;02/10/2026');
   assert.deepEqual([E.etat.devis, E.etat.journal, journal.ecrits, ecran.length], [[], [], 0, 0]);
   assert.equal(F.messageImport({ ajoutes: 3, erreurs: [] }), '3 devis importés.');
   assert.equal(F.messageImport({ ajoutes: 1, erreurs: ['ligne 4 montant illisible'] }),
@@ -90,7 +91,7 @@ test('importing onto the example replaces it, keeping the delays but not the sig
   s.reglages.r1 = 4;
   s.decalage = 2;
   s.devis.push({ id: 'd-main', client: 'À la main', montant: 5, dateEnvoi: '2026-10-12', statut: 'attente', relances: [] });
-  F.importerCSV('client;montant;date\nA;10;02/10/2026\nB;20;01/10/2026\nC;30;12/10/2026');
+  C.importerCSV('client;montant;date\nA;10;02/10/2026\nB;20;01/10/2026\nC;30;12/10/2026');
   assert.equal(E.etat.exemple, false);
   assert.deepEqual(E.etat.reglages, { signature: '', r1: 4, r2: 12, arret: 20 });
   assert.equal(E.etat.decalage, 0);
@@ -107,8 +108,8 @@ test('thousands of rows in one millisecond get thousands of ids', () => {
   const maintenant = Date.now;
   Date.now = () => 1790000000000;
   try {
-    F.importerCSV(lignes.join('\n'));
-    F.importerCSV(lignes.join('\n'));
+    C.importerCSV(lignes.join('\n'));
+    C.importerCSV(lignes.join('\n'));
   } finally {
     Date.now = maintenant;
   }
@@ -124,7 +125,7 @@ test('CSV export: columns, values, file name', () => {
     { id: 'c', numero: '', client: 'C', objet: 'Y', montant: 10, dateEnvoi: '2026-12-31', email: '', tel: '', statut: 'classe', relances: [] },
   );
   E.etat.filtre = 'clos';
-  F.exporterCSV();
+  C.exporterCSV();
   assert.deepEqual(journal.fichiers, [{
     nom: 'devis-2026-10-12-0900.csv', type: 'text/csv;charset=utf-8',
     contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
@@ -133,16 +134,16 @@ test('CSV export: columns, values, file name', () => {
       + ';C;Y;10;31/12/2026;;;Classé sans suite;0',
   }]);
   vide();
-  F.exporterCSV();
+  C.exporterCSV();
   assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances');
 });
 
 test('an exported file imported again gives waiting quotes with no follow-up', () => {
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));
-  F.exporterCSV();
+  C.exporterCSV();
   E.remplacerEtat(E.etatVide());
-  assert.deepEqual(F.importerCSV(journal.fichiers[0].contenu), { ajoutes: 8, erreurs: [] });
+  assert.deepEqual(C.importerCSV(journal.fichiers[0].contenu), { ajoutes: 8, erreurs: [] });
   const ex = E.etatExemple('2026-10-12').devis;
   E.etat.devis.forEach((q, i) => {
     for (const k of ['numero', 'client', 'objet', 'montant', 'dateEnvoi', 'email', 'tel']) assert.equal(q[k], ex[i][k]);
@@ -155,7 +156,7 @@ test('backup: the whole record, indented by two spaces', () => {
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   boucle('ouverture');
   E.etat.decalage = 3;
-  F.sauvegarder();
+  C.sauvegarder();
   const [f] = journal.fichiers;
   assert.equal(f.nom, 'relances-sauvegarde-2026-10-12-0900.json');
   assert.equal(f.type, 'application/json');
@@ -170,14 +171,14 @@ test('restoring a backup', () => {
   boucle('ouverture');
   const texte = JSON.stringify(E.etat, null, 2);
   vide();
-  assert.equal(F.restaurerTexte(texte), true);
+  assert.equal(C.restaurerSauvegarde(texte), true);
   assert.deepEqual(E.etat, JSON.parse(texte));
   assert.deepEqual(stocke(), JSON.parse(texte));
   assert.deepEqual(journal.toasts.at(-1), { texte: `Sauvegarde restaurée${NB}: 8 devis.`, duree: 4200 });
   // No pass runs on a restore.
   assert.equal(E.etat.journal.length, 6);
   // Settings completed by the defaults; keys the tool does not use stay.
-  F.restaurerTexte(JSON.stringify({ devis: [], reglages: { r1: 3, theme: 'sombre' } }));
+  C.restaurerSauvegarde(JSON.stringify({ devis: [], reglages: { r1: 3, theme: 'sombre' } }));
   assert.deepEqual(E.etat.reglages, { signature: '', r1: 3, r2: 12, arret: 20, theme: 'sombre' });
 });
 
@@ -185,7 +186,7 @@ test('a backup that repeats a quote id: the first keeps it, the others get their
   remettre();
   E.remplacerEtat(E.etatVide());
   const q = (client) => ({ id: 'd1', client, objet: 'x', montant: 100, dateEnvoi: '2026-10-01', canal: 'email', statut: 'attente', relances: [] });
-  assert.equal(F.restaurerTexte(JSON.stringify({ devis: [q('A'), q('B'), q('C')] })), true);
+  assert.equal(C.restaurerSauvegarde(JSON.stringify({ devis: [q('A'), q('B'), q('C')] })), true);
   const ids = E.etat.devis.map((d) => d.id);
   assert.equal(ids[0], 'd1');
   assert.equal(new Set(ids).size, 3);
@@ -203,7 +204,7 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
     remettre();
     E.remplacerEtat(E.etatExemple('2026-10-12'));
     const avant = JSON.stringify(E.etat);
-    assert.equal(F.restaurerTexte(texte), false, texte);
+    assert.equal(C.restaurerSauvegarde(texte), false, texte);
     assert.deepEqual(journal.toasts, [{ texte: REFUS, duree: 4200 }], texte);
     assert.equal(JSON.stringify(E.etat), avant, texte);
     assert.equal(stocke(), undefined, texte);
@@ -219,7 +220,7 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
   for (const texte of repares) {
     remettre();
     E.remplacerEtat(E.etatVide());
-    assert.equal(F.restaurerTexte(texte), true, texte);
+    assert.equal(C.restaurerSauvegarde(texte), true, texte);
     const s = stocke();
     assert.deepEqual(s, E.etat);
     assert.ok(Array.isArray(s.devis) && Array.isArray(s.aValider) && Array.isArray(s.journal), texte);
@@ -243,10 +244,10 @@ test('reloading the example, erasing everything, erasing the example', () => {
   s.reglages.signature = 'Moi';
   s.devis.push({ id: 'x', client: 'X', montant: 1, statut: 'attente', dateEnvoi: '2026-10-12', relances: [] });
   reponses.push(false);
-  assert.equal(F.rechargerExemple(), false);
+  assert.equal(C.rechargerExemple(), false);
   assert.deepEqual(journal.confirmations, ['Remplacer vos données par l\'exemple ?']);
   assert.equal(E.etat.devis.length, 1);
-  assert.equal(F.rechargerExemple(), true);
+  assert.equal(C.rechargerExemple(), true);
   assert.equal(E.etat.exemple, true);
   assert.equal(E.etat.reglages.signature, 'Vovidi Dizor\nMenuiserie Dizor');
   assert.deepEqual(E.etat.aValider.map((it) => it.id), ['v-d2-2', 'v-d1-1', 'v-d3-1', 'c-d4']);
@@ -255,16 +256,16 @@ test('reloading the example, erasing everything, erasing the example', () => {
   // With no quote, nothing is asked.
   remettre();
   E.remplacerEtat(E.etatVide());
-  assert.equal(F.rechargerExemple(), true);
+  assert.equal(C.rechargerExemple(), true);
   assert.deepEqual(journal.confirmations, []);
 
   // "Tout effacer" keeps the settings whole; the first pass comes with the next day check.
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12')).reglages.r1 = 6;
   reponses.push(false);
-  assert.equal(F.toutEffacer(), false);
+  assert.equal(C.toutEffacer(), false);
   assert.equal(E.etat.devis.length, 8);
-  assert.equal(F.toutEffacer(), true);
+  assert.equal(C.toutEffacer(), true);
   assert.deepEqual(journal.confirmations, ['Effacer tous les devis, relances et le journal ?', 'Effacer tous les devis, relances et le journal ?']);
   assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 6, r2: 12, arret: 20 } });
   assert.deepEqual(stocke(), E.etat);
@@ -272,7 +273,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   // "Effacer l'exemple et commencer" empties the signature.
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));
-  assert.equal(F.viderExemple(), true);
+  assert.equal(C.viderExemple(), true);
   assert.deepEqual(journal.confirmations, ['Effacer les devis d\'exemple pour saisir les vôtres ?']);
   assert.deepEqual(E.etat, E.etatVide());
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 0]]);
@@ -285,7 +286,7 @@ test('restoring through the file chooser', async () => {
   const demandes = [];
   Elv.choisirFichier = async (accept) => { demandes.push(accept); return { nom: 's.json', texte: '{"devis":[{"id":"d1"}]}' }; };
   try {
-    assert.equal(await F.restaurer(), true);
+    assert.equal(await C.restaurer(), true);
     assert.deepEqual(demandes, ['.json,application/json']);
     assert.equal(E.etat.devis.length, 1);
   } finally {

@@ -4,10 +4,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, stocke } from './kit.mjs';
 
-const E = await import('../../outils/relances/etat.js');
-const F = await import('../../outils/relances/fichiers.js');
-const { boucle } = await import('../../outils/relances/boucle.js');
-const { hasard, genererCSV, sauvegardeCassee } = await import('./hasard.mjs');
+import * as E from '../../outils/relances/etat.js';
+import * as F from '../../outils/relances/fichiers.js';
+import * as C from '../../outils/relances/commandes.js';
+import { boucle } from '../../outils/relances/boucle.js';
+import { hasard, genererCSV, sauvegardeCassee } from './hasard.mjs';
 
 test('1,000 generated CSV texts never throw and leave a sound state', () => {
   const alea = hasard(20261012);
@@ -17,7 +18,7 @@ test('1,000 generated CSV texts never throw and leave a sound state', () => {
     const avant = E.etat.devis.length;
     const texte = genererCSV(alea);
     let r;
-    assert.doesNotThrow(() => { r = F.importerCSV(texte); }, `texte n° ${i}`);
+    assert.doesNotThrow(() => { r = C.importerCSV(texte); }, `texte n° ${i}`);
     assert.ok(Number.isInteger(r.ajoutes) && Array.isArray(r.erreurs), `n° ${i}`);
     assert.ok(r.erreurs.every((e) => /^ligne \d+ (sans client|montant illisible|date illisible \(attendu 02\/10\/2026\))$/.test(e)), `n° ${i}`);
     assert.equal(typeof F.messageImport(r), 'string');
@@ -48,7 +49,7 @@ test('1,000 generated backups are refused whole or restored sound, never crash',
     remettre();
     E.remplacerEtat(E.etatVide());
     let ok;
-    assert.doesNotThrow(() => { ok = F.restaurerTexte(texte); }, `n° ${i}`);
+    assert.doesNotThrow(() => { ok = C.restaurerSauvegarde(texte); }, `n° ${i}`);
     if (!ok) {
       assert.deepEqual([stocke(), E.etat.devis.length], [undefined, 0], `n° ${i}`);
       continue;

@@ -1,17 +1,10 @@
-// The real kit's pieces gathered on `globalThis.Elv` for Node, with the page's
-// outside effects (storage, toast, links, downloads) kept in memory so tests
-// can look at them; and the tool's screen modules replaced by recorders,
-// since drawing needs a document (the page tests draw for real in Chromium).
-import { register } from 'node:module';
-import * as texte from '../../outils/commun/texte.js';
-import * as nombres from '../../outils/commun/nombres.js';
-import * as dates from '../../outils/commun/dates.js';
-import * as telephone from '../../outils/commun/telephone.js';
-import { csv, colonne } from '../../outils/commun/csv.js';
-import { liens } from '../../outils/commun/liens.js';
-import { creerStock } from '../../outils/commun/stock.js';
-
-register('./crochets.mjs', import.meta.url);
+// The page's kit, built by its own factory for Node with the page's outside
+// effects (storage, toast, links, downloads, clock) kept in memory so tests
+// can look at them; and a screen for the commands that records what they
+// asked it to draw or open (the page tests draw for real in Chromium).
+import { creerKit } from '../../outils/commun/kit.js';
+import { typo } from '../../outils/commun/texte.js';
+import { brancherEcran } from '../../outils/relances/commandes.js';
 
 export const journal = { toasts: [], liens: [], fichiers: [], ecrits: 0, confirmations: [] };
 export const horloge = { jour: '2026-10-12', heure: '09:00' };
@@ -34,27 +27,25 @@ globalThis.window = {
   confirm(q) { journal.confirmations.push(q); return reponses.length ? reponses.shift() : true; },
 };
 
-const toast = (msg, duree = 4200) => journal.toasts.push({ texte: texte.typo(msg), duree });
-
-globalThis.Elv = {
-  FILM: false,
-  params: new URLSearchParams(),
-  ...texte,
-  ...nombres,
-  ...dates,
-  ...telephone,
-  csv,
-  colonne,
-  liens,
+globalThis.Elv = creerKit({
+  toast: (msg, duree = 4200) => journal.toasts.push({ texte: typo(msg), duree }),
   aujourdhui: () => horloge.jour,
   maintenant: () => horloge.heure,
   horodatage: () => horloge.jour + '-' + horloge.heure.replace(':', ''),
-  stock: creerStock(false, toast),
-  toast,
   ouvrirLien: (url) => journal.liens.push(url),
   telecharger: (nom, contenu, type) => journal.fichiers.push({ nom, contenu, type }),
   choisirFichier: async () => null,
-};
+});
+
+export const ecran = [];
+const noter = (nom) => (...args) => ecran.push([nom, ...args]);
+brancherEcran({
+  rendre: noter('rendre'),
+  animerTotal: noter('animerTotal'),
+  rendreValider: noter('rendreValider'),
+  rendreDevis: noter('rendreDevis'),
+  ouvrirDevis: noter('ouvrirDevis'),
+});
 
 // A clean slate between tests: storage, records, clock.
 export function remettre({ jour = '2026-10-12', heure = '09:00' } = {}) {
@@ -63,8 +54,5 @@ export function remettre({ jour = '2026-10-12', heure = '09:00' } = {}) {
   reponses.length = 0;
   horloge.jour = jour;
   horloge.heure = heure;
-  globalThis.__ecran.length = 0;
+  ecran.length = 0;
 }
-
-globalThis.__ecran = [];
-export const ecran = globalThis.__ecran;

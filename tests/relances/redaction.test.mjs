@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre } from './kit.mjs';
 
-const { remplacerEtat, etatExemple, etatVide } = await import('../../outils/relances/etat.js');
-const { rediger, bonjour, jourMois, canalDe, TOURNURES } = await import('../../outils/relances/redaction.js');
+import { remplacerEtat, etatExemple, etatVide } from '../../outils/relances/etat.js';
+import { rediger, bonjour, jourMois, canalDe, TOURNURES } from '../../outils/relances/redaction.js';
 
 const NB = '\u00a0';
 const SIGNATURE = '\nVovidi Dizor\nMenuiserie Dizor';

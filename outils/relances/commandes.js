@@ -1,0 +1,175 @@
+// The commands: what a gesture does, from start to end. Each runs operations
+// on the state, saves, has the screen redrawn and decides what the user sees
+// (a question, a toast, a window). The screen calls these; they reach the
+// screen only through what brancherEcran gave them, so nothing here imports it.
+import { etat, remplacerEtat, etatExemple, sauver, jour, totalAttente, devisPar } from './etat.js';
+import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
+import * as O from './actions.js';
+import {
+  lireCSV, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerTexte, viderEtat,
+} from './fichiers.js';
+
+// { rendre, animerTotal, rendreValider, rendreDevis, ouvrirDevis }
+let ecran = null;
+
+export function brancherEcran(e) {
+  ecran = e;
+}
+
+// Runs an operation (or none), then saves, redraws and counts the total from
+// the figure noted before it ran.
+export function agir(operation) {
+  const avant = totalAttente();
+  const r = operation ? operation() : undefined;
+  sauver();
+  ecran.rendre();
+  ecran.animerTotal(avant, totalAttente());
+  return r;
+}
+
+const REFUS = {
+  montant: 'Montant illisible : écrivez par exemple 2400 ou 2 400,50.',
+  delais: 'Les délais doivent se suivre : 1re relance < 2e relance < arrêt.',
+  format: "Ce fichier n'est pas une sauvegarde des relances.",
+};
+
+const MANQUE = {
+  email: (d) => 'Pas d\'adresse e-mail pour ' + d.client + ' : ajoutez-la ou choisissez WhatsApp / SMS.',
+  numero: (d) => 'Pas de numéro de téléphone pour ' + d.client + " : ajoutez-le ou choisissez l'e-mail.",
+};
+
+// A quote without the address or number: the form opens on it, before the
+// redraw, so closing it gives the focus back to the button.
+export function valider(id) {
+  return agir(() => {
+    const r = O.valider(id);
+    if (r.ok) Elv.ouvrirLien(r.lien);
+    else if (Object.hasOwn(MANQUE, r.raison)) {
+      Elv.toast(MANQUE[r.raison](r.devis));
+      ecran.ouvrirDevis(r.devis.id);
+    }
+    return r;
+  });
+}
+
+export const plusTard = (id) => agir(() => O.plusTard(id));
+export const classer = (id) => agir(() => O.classer(id));
+export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type));
+export const avancerJours = (n) => agir(() => changerJour(n));
+export const revenirDateDuJour = () => agir(revenirAujourdhui);
+
+// The light changes: saved at once, with only their own panel redrawn (none
+// for the text, so the caret stays where the user is typing).
+export function changerCanal(id, canal) {
+  if (!O.changerCanal(id, canal)) return;
+  sauver();
+  ecran.rendreValider();
+}
+
+export function changerTexte(id, texte) {
+  if (O.changerTexte(id, texte)) sauver();
+}
+
+export function changerFiltre(code) {
+  O.changerFiltre(code);
+  sauver();
+  ecran.rendreDevis();
+}
+
+// The forms' commands give the operation's result: the window closes on ok.
+// `id` is null for a new quote.
+export function enregistrerDevis(id, champs) {
+  const r = O.verifierDevis(champs);
+  if (!r.ok) {
+    Elv.toast(REFUS[r.raison]);
+    return r;
+  }
+  agir(() => (id == null ? O.ajouterDevis(r.champs) : O.modifierDevis(id, r.champs)));
+  return r;
+}
+
+// Gives whether the quote went.
+export function supprimerDevis(id) {
+  const d = devisPar(id);
+  if (!d || !window.confirm(`Supprimer le devis de ${d.client} ?`)) return false;
+  agir(() => O.supprimerDevis(id));
+  return true;
+}
+
+export function enregistrerReglages(f) {
+  const r = O.verifierReglages(f);
+  if (!r.ok) {
+    Elv.toast(REFUS[r.raison]);
+    return r;
+  }
+  agir(() => O.sauverReglages(f));
+  return r;
+}
+
+// Saved only when quotes came in; the toast stays 7000 ms then, as the
+// dialog closes under it.
+export function importerCSV(texte) {
+  const { lus, erreurs } = lireCSV(texte);
+  if (lus.length) agir(() => ajouterLus(lus));
+  const r = { ajoutes: lus.length, erreurs };
+  if (r.ajoutes) Elv.toast(messageImport(r), 7000);
+  else Elv.toast(messageImport(r));
+  return r;
+}
+
+export function exporterCSV() {
+  Elv.telecharger('devis-' + Elv.horodatage() + '.csv', texteExport(), 'text/csv;charset=utf-8');
+}
+
+export function sauvegarder() {
+  Elv.telecharger('relances-sauvegarde-' + Elv.horodatage() + '.json', texteSauvegarde(), 'application/json');
+}
+
+// The state is replaced before agir notes the total: no count from the old figure.
+export function restaurerSauvegarde(texte) {
+  const r = restaurerTexte(texte);
+  if (!r.ok) {
+    Elv.toast(REFUS[r.raison]);
+    return false;
+  }
+  agir();
+  Elv.toast('Sauvegarde restaurée : ' + r.devis + ' devis.');
+  return true;
+}
+
+// Null when the chooser came back empty (the menu then stays open); a
+// cancelled chooser never resolves.
+export async function restaurer() {
+  const f = await Elv.choisirFichier('.json,application/json');
+  if (!f) return null;
+  return restaurerSauvegarde(f.texte);
+}
+
+// The replacements below ask first and give whether they went ahead.
+export function rechargerExemple() {
+  if (etat.devis.length && !window.confirm('Remplacer vos données par l\'exemple ?')) return false;
+  remplacerEtat(etatExemple(Elv.aujourdhui()));
+  agir(() => boucle('ouverture'));
+  return true;
+}
+
+export function toutEffacer() {
+  if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
+  viderEtat({ ...etat.reglages });
+  agir();
+  return true;
+}
+
+export function viderExemple() {
+  if (!window.confirm('Effacer les devis d\'exemple pour saisir les vôtres ?')) return false;
+  viderEtat({ ...etat.reglages, signature: '' });
+  agir();
+  return true;
+}
+
+// Any difference counts: a clock set back a day runs a pass too.
+export function verifierJour() {
+  if (etat.derniereBoucle === jour()) return false;
+  agir(() => boucle('ouverture'));
+  return true;
+}
