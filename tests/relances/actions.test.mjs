@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { remettre, journal, ecran, stocke } from './kit.mjs';
+import { remettre, journal, ecran, stocke, reponses } from './kit.mjs';
 
 import * as E from '../../outils/relances/etat.js';
 import { boucle, changerJour } from '../../outils/relances/boucle.js';
@@ -195,4 +195,42 @@ test('quote ids stay unique when the kit draws one already taken', () => {
   } finally {
     Elv.id = id;
   }
+});
+
+test('the forms: a refusal says why, is told and changes nothing; an accepted form saves and draws', () => {
+  remettre();
+  E.remplacerEtat(E.etatVide());
+  const champs = { client: 'Mme Martin', numero: '', objet: 'Cuisine', montant: '2 400,50', dateEnvoi: '2026-10-01', email: '', tel: '', canal: 'email' };
+  const cas = [
+    // [command, expected result, toast]
+    [() => C.enregistrerDevis(null, { ...champs, montant: 'deux mille' }), { ok: false, raison: 'montant' },
+      `Montant illisible${NB}: écrivez par exemple 2400 ou 2 400,50.`],
+    [() => C.enregistrerReglages({ signature: 'x', r1: 5, r2: 5, arret: 20 }), { ok: false, raison: 'delais' },
+      `Les délais doivent se suivre${NB}: 1re relance < 2e relance < arrêt.`],
+    [() => C.enregistrerReglages({ signature: 'x', r1: 5, r2: 12, arret: 0 }), { ok: false, raison: 'delais' },
+      `Les délais doivent se suivre${NB}: 1re relance < 2e relance < arrêt.`],
+  ];
+  for (const [commande, attendu, toast] of cas) {
+    assert.deepEqual(commande(), attendu);
+    assert.deepEqual(journal.toasts.at(-1), { texte: toast, duree: 4200 });
+  }
+  assert.deepEqual([E.etat.devis, E.etat.reglages.r1, journal.ecrits, ecran], [[], 5, 0, []]);
+
+  assert.equal(C.enregistrerDevis(null, champs).ok, true);
+  const [q] = E.etat.devis;
+  assert.equal(q.montant, 2400.5);
+  assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 2400.5]]);
+  assert.equal(C.enregistrerDevis(q.id, { ...champs, montant: '10' }).ok, true);
+  assert.deepEqual([E.etat.devis.length, q.montant, stocke().devis[0].montant], [1, 10, 10]);
+  assert.equal(C.enregistrerReglages({ signature: ' Moi ', r1: 2, r2: 4, arret: 6 }).ok, true);
+  assert.deepEqual(stocke().reglages, { signature: 'Moi', r1: 2, r2: 4, arret: 6 });
+
+  // Deleting asks with the client's name; a refusal keeps the quote.
+  reponses.push(false);
+  assert.equal(C.supprimerDevis(q.id), false);
+  assert.equal(E.etat.devis.length, 1);
+  assert.equal(C.supprimerDevis(q.id), true);
+  assert.deepEqual(journal.confirmations, ['Supprimer le devis de Mme Martin ?', 'Supprimer le devis de Mme Martin ?']);
+  assert.deepEqual(stocke().devis, []);
+  assert.equal(C.supprimerDevis('zz'), false);
 });

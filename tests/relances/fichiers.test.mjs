@@ -170,6 +170,11 @@ test('restoring a backup', () => {
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   boucle('ouverture');
   const texte = JSON.stringify(E.etat, null, 2);
+  // The operation replaces the state and says how; saving and telling are the command's.
+  vide();
+  assert.deepEqual(F.restaurerTexte('{}'), { ok: false, raison: 'format' });
+  assert.deepEqual(F.restaurerTexte(texte), { ok: true, devis: 8 });
+  assert.deepEqual([E.etat, stocke(), journal.toasts, ecran], [JSON.parse(texte), undefined, [], []]);
   vide();
   assert.equal(C.restaurerSauvegarde(texte), true);
   assert.deepEqual(E.etat, JSON.parse(texte));
@@ -289,6 +294,11 @@ test('restoring through the file chooser', async () => {
     assert.equal(await C.restaurer(), true);
     assert.deepEqual(demandes, ['.json,application/json']);
     assert.equal(E.etat.devis.length, 1);
+    // An empty choice is neither a restore nor a refusal: null, and nothing said or saved.
+    remettre();
+    Elv.choisirFichier = async () => null;
+    assert.equal(await C.restaurer(), null);
+    assert.deepEqual([journal.toasts, journal.ecrits, E.etat.devis.length], [[], 0, 1]);
   } finally {
     Elv.choisirFichier = choisir;
   }

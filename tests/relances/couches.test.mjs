@@ -1,0 +1,27 @@
+// The page's layers point one way: state and logic, then the commands, then
+// the screen. A logic module that reached the screen would need a document to
+// be tested, and bring back the import cycle.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+
+const DOSSIER = new URL('../../outils/relances/', import.meta.url);
+const COUCHES = {
+  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js'],
+  commandes: ['commandes.js'],
+};
+const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'film.js', 'demarrage.js', 'outil.js'];
+
+const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
+  .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
+
+test('logic imports only logic; the commands import no screen module', () => {
+  for (const nom of COUCHES.logique) {
+    assert.deepEqual(importes(nom).filter((i) => !COUCHES.logique.includes(i)), [], nom);
+  }
+  for (const nom of COUCHES.commandes) {
+    assert.deepEqual(importes(nom).filter((i) => ECRAN.includes(i)), [], nom);
+  }
+  // The list above reads imports for real.
+  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js']);
+});
