@@ -3,7 +3,7 @@ BUILD := build
 JOBS  := 2
 NODE_TEST := node --test --test-concurrency=1
 
-.PHONY: run test build installer installer-tests bench windows film captures clean tests-cpp tests-page
+.PHONY: run test test-rapide build installer installer-tests bench windows film captures clean tests-cpp tests-page
 
 installer:
 	@bash scripts/installer.sh run
@@ -28,6 +28,10 @@ test: installer-tests build windows
 
 tests-cpp:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The edit-test loop: the pure Node tests only (tests/node), with no build and no display.
+test-rapide:
+	node --test tests/node/
 
 # Page, end-to-end and Windows tests share one virtual display.
 tests-page:

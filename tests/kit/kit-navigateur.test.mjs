@@ -2,18 +2,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { banc } from './banc.mjs';
-import { CAS_FORMATS } from './cas-formats.mjs';
+import { CAS_FORMATS } from '../node/kit/cas-formats.mjs';
+import { MEMBRES } from '../node/kit/membres.mjs';
 
 const b = banc();
-
-const MEMBRES = [
-  'FILM', 'NBSP', 'params', 'esc', 'typo', 'normaliser', 'hachage', 'id', 'copie', 'pluriel', 'euros',
-  'nombre', 'arrondi', 'lireNombre', 'JOURS', 'MOIS', 'iso', 'versDate', 'ajouterJours', 'ecartJours',
-  'jourSemaine', 'dateLongue', 'dateCourte', 'dateNum', 'dateMoyenne', 'majuscule', 'DATE_FILM',
-  'aujourdhui', 'maintenant', 'heure', 'minutes', 'hm', 'lireDate', 'telChiffres', 'telInter',
-  'telAffiche', 'telValide', 'liens', 'ouvrirLien', 'copier', 'stock', 'telecharger', 'choisirFichier',
-  'horodatage', 'csv', 'colonne', 'toast', 'COCHE_SVG', 'etatServeur', 'moteur', 'agent', 'film',
-];
 
 test('the kit publishes every member, and the demo flag follows the address', async () => {
   const page = await b.ouvrir('?x=1');

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { csv, colonne } from '../../outils/commun/csv.js';
+import { csv, colonne } from '../../../outils/commun/csv.js';
 
 test('the separator is chosen from the first line', () => {
   const cas = [

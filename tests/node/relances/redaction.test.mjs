@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre } from './kit.mjs';
 
-import { remplacerEtat, etatExemple, etatVide } from '../../outils/relances/etat.js';
-import { rediger, bonjour, jourMois, canalDe, TOURNURES } from '../../outils/relances/redaction.js';
+import { remplacerEtat, etatExemple, etatVide } from '../../../outils/relances/etat.js';
+import { rediger, bonjour, jourMois, canalDe, TOURNURES } from '../../../outils/relances/redaction.js';
 
 const NB = '\u00a0';
 const SIGNATURE = '\nVovidi Dizor\nMenuiserie Dizor';

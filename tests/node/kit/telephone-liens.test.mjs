@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { telChiffres, telInter, telAffiche, telValide } from '../../outils/commun/telephone.js';
-import { liens } from '../../outils/commun/liens.js';
+import { telChiffres, telInter, telAffiche, telValide } from '../../../outils/commun/telephone.js';
+import { liens } from '../../../outils/commun/liens.js';
 
 const N = '\u00a0';
 

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   esc, typo, normaliser, hachage, id, copie, pluriel, majuscule,
-} from '../../outils/commun/texte.js';
+} from '../../../outils/commun/texte.js';
 
 const N = '\u00a0';
 

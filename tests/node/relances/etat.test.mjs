@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, journal, ecran, stocke, horloge } from './kit.mjs';
 
-import * as E from '../../outils/relances/etat.js';
-import { verifierJour } from '../../outils/relances/commandes.js';
+import * as E from '../../../outils/relances/etat.js';
+import { verifierJour } from '../../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const ranger = (v) => localStorage.setItem('elvarin.relances', typeof v === 'string' ? v : JSON.stringify(v));

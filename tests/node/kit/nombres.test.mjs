@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import * as nombres from '../../outils/commun/nombres.js';
+import * as nombres from '../../../outils/commun/nombres.js';
 import { CAS_FORMATS } from './cas-formats.mjs';
 
 const { arrondi, lireNombre, sansFine } = nombres;

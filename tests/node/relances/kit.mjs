@@ -2,9 +2,9 @@
 // effects (storage, toast, links, downloads, clock) kept in memory so tests
 // can look at them; and a screen for the commands that records what they
 // asked it to draw or open (the page tests draw for real in Chromium).
-import { creerKit } from '../../outils/commun/kit.js';
-import { typo } from '../../outils/commun/texte.js';
-import { brancherEcran } from '../../outils/relances/commandes.js';
+import { creerKit } from '../../../outils/commun/kit.js';
+import { typo } from '../../../outils/commun/texte.js';
+import { brancherEcran } from '../../../outils/relances/commandes.js';
 
 export const journal = { toasts: [], liens: [], fichiers: [], ecrits: 0, confirmations: [] };
 export const horloge = { jour: '2026-10-12', heure: '09:00' };

@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, horloge } from './kit.mjs';
 
-import * as E from '../../outils/relances/etat.js';
-import { boucle, changerJour, revenirAujourdhui } from '../../outils/relances/boucle.js';
-import * as A from '../../outils/relances/actions.js';
+import * as E from '../../../outils/relances/etat.js';
+import { boucle, changerJour, revenirAujourdhui } from '../../../outils/relances/boucle.js';
+import * as A from '../../../outils/relances/actions.js';
 
 const NB = '\u00a0';
 const ids = () => E.etat.aValider.map((it) => it.id);

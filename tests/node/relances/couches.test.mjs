@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
-const DOSSIER = new URL('../../outils/relances/', import.meta.url);
+const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
   logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js'],
   commandes: ['commandes.js'],

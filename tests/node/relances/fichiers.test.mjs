@@ -2,10 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, journal, reponses, stocke, ecran } from './kit.mjs';
 
-import * as E from '../../outils/relances/etat.js';
-import { boucle } from '../../outils/relances/boucle.js';
-import * as F from '../../outils/relances/fichiers.js';
-import * as C from '../../outils/relances/commandes.js';
+import * as E from '../../../outils/relances/etat.js';
+import { boucle } from '../../../outils/relances/boucle.js';
+import * as F from '../../../outils/relances/fichiers.js';
+import * as C from '../../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };

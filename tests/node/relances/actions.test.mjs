@@ -2,10 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { remettre, journal, ecran, stocke, reponses } from './kit.mjs';
 
-import * as E from '../../outils/relances/etat.js';
-import { boucle, changerJour } from '../../outils/relances/boucle.js';
-import * as A from '../../outils/relances/actions.js';
-import * as C from '../../outils/relances/commandes.js';
+import * as E from '../../../outils/relances/etat.js';
+import { boucle, changerJour } from '../../../outils/relances/boucle.js';
+import * as A from '../../../outils/relances/actions.js';
+import * as C from '../../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const derniere = () => E.etat.journal.at(-1);

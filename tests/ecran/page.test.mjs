@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerHote } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
-import { hasard, sauvegardeCassee } from './hasard.mjs';
+import { hasard, sauvegardeCassee } from '../node/relances/hasard.mjs';
 
 let hote;
 let nav;

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { borne, doux, prog, tape, compte } from '../../outils/commun/film.js';
+import { borne, doux, prog, tape, compte } from '../../../outils/commun/film.js';
 
 const proche = (a, b, nom) => assert.ok(Math.abs(a - b) < 1e-9, `${nom}: ${a} ≠ ${b}`);
 

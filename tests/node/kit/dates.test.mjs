@@ -4,7 +4,7 @@ process.env.TZ = 'Europe/Paris';
 
 const { test } = await import('node:test');
 const assert = (await import('node:assert/strict')).default;
-const d = await import('../../outils/commun/dates.js');
+const d = await import('../../../outils/commun/dates.js');
 
 const N = '\u00a0';
 
