@@ -59,8 +59,8 @@ export function ajouterLus(lus) {
   boucle('ouverture');
 }
 
-// The import dialog's toast for a result: the text, and whether quotes came in
-// (then the dialog closes and the toast stays 7000 ms).
+// What the import's toast says of a result: the first refusal when nothing
+// came in, else the count and the first two refusals.
 export function messageImport({ ajoutes, erreurs }) {
   if (!ajoutes) return erreurs[0] || "Aucun devis reconnu. Vérifiez la ligne d'en-tête.";
   let t = ajoutes + ' ' + Elv.pluriel(ajoutes, 'devis importé', 'devis importés');
