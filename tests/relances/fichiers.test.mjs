@@ -292,3 +292,18 @@ test('restoring through the file chooser', async () => {
     Elv.choisirFichier = choisir;
   }
 });
+
+test('files as spreadsheets save them import whole, whatever their encoding', async () => {
+  const { readFileSync } = await import('node:fs');
+  const { decoderTexte } = await import('../../outils/commun/fichiers.js');
+  for (const nom of ['excel-windows-1252.csv', 'texte-unicode-utf16le.txt', 'utf16be-bom.txt', 'utf8-bom.csv', 'utf8.csv']) {
+    vide();
+    const texte = decoderTexte(readFileSync(new URL(`../fixtures/csv/${nom}`, import.meta.url)));
+    assert.deepEqual(F.importerCSV(texte), { ajoutes: 3, erreurs: [] }, nom);
+    assert.deepEqual(E.etat.devis.map((q) => [q.client, q.numero, q.objet, q.montant, q.dateEnvoi, q.email, q.tel, q.canal]), [
+      ['Mme Lefèvre', 'D-101', "Porte d'entrée", 1200.5, '2026-10-02', '', '06 12 34 56 78', 'whatsapp'],
+      ['M. Gérard', 'D-102', 'Fenêtres', 3400, '2026-10-05', 'gerard@example.com', '', 'email'],
+      ['Œuvres Caron', 'D-103', 'Comptoir', 980, '2026-10-07', '', '07 11 22 33 44', 'whatsapp'],
+    ], nom);
+  }
+});
