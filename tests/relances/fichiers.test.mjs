@@ -307,3 +307,12 @@ test('files as spreadsheets save them import whole, whatever their encoding', as
     ], nom);
   }
 });
+
+test('an amount that leaves digits unread refuses its line; words after a number do not', () => {
+  vide();
+  const lignes = ['client;montant;date', 'A;1x200;02/10/2026', 'B;1\uFFFD200,50;02/10/2026', 'C;12 abc 5;02/10/2026',
+    'D;100 euro;02/10/2026', 'E;1 250,50 €;02/10/2026', 'F;2.480,50;02/10/2026', 'G;1,250;02/10/2026'];
+  assert.deepEqual(F.importerCSV(lignes.join('\n')), { ajoutes: 4, erreurs: [
+    'ligne 2 montant illisible', 'ligne 3 montant illisible', 'ligne 4 montant illisible'] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant]), [['D', 100], ['E', 1250.5], ['F', 2480.5], ['G', 1.25]]);
+});
