@@ -21,11 +21,20 @@ export const ALIAS = {
 const REFUS_SAUVEGARDE = "Ce fichier n'est pas une sauvegarde des relances.";
 
 // Reads the rows into quote fields (no id yet) and refusal texts, in row order.
-// The header is line 1 and blank lines are not counted.
+// The header is line 1 and blank lines are not counted. `refus` refuses the
+// whole text: a quote left open has swallowed an unknown number of rows.
 export function lireCSV(texte) {
   const lus = [];
   const erreurs = [];
-  Elv.csv.objets(texte).forEach((rec, i) => {
+  const { lignes, guillemet } = Elv.csv.analyser(texte);
+  if (guillemet) {
+    return {
+      lus, erreurs,
+      refus: 'Guillemet non refermé à la ligne ' + guillemet + ' : aucun devis importé. '
+        + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.',
+    };
+  }
+  Elv.csv.enregistrements(lignes).forEach((rec, i) => {
     const N = i + 2;
     const val = (champ) => Elv.colonne(rec, ...ALIAS[champ]);
     const client = val('client');
@@ -54,7 +63,8 @@ export function lireCSV(texte) {
 }
 
 export function importerCSV(texte) {
-  const { lus, erreurs } = lireCSV(texte);
+  const { lus, erreurs, refus } = lireCSV(texte);
+  if (refus) return { ajoutes: 0, erreurs, refus };
   if (lus.length) {
     agir(() => {
       if (etat.exemple) viderEtat({ ...etat.reglages, signature: '' });
@@ -69,9 +79,11 @@ export function importerCSV(texte) {
 
 // The import dialog's toast for a result: the text, and whether quotes came in
 // (then the dialog closes and the toast stays 7000 ms).
-export function messageImport({ ajoutes, erreurs }) {
-  if (!ajoutes) return erreurs[0] || "Aucun devis reconnu. Vérifiez la ligne d'en-tête.";
-  let t = ajoutes + ' ' + Elv.pluriel(ajoutes, 'devis importé', 'devis importés');
+export function messageImport({ ajoutes, erreurs, refus }) {
+  if (refus) return refus;
+  if (!ajoutes && !erreurs.length) return "Aucun devis reconnu. Vérifiez la ligne d'en-tête.";
+  // Every row refused says so, not only what was wrong with the first.
+  let t = ajoutes ? ajoutes + ' ' + Elv.pluriel(ajoutes, 'devis importé', 'devis importés') : 'Aucun devis importé';
   if (erreurs.length) t += ', ' + erreurs.length + ' ligne(s) ignorée(s) : ' + erreurs.slice(0, 2).join(' ; ');
   else t += '.';
   return t;

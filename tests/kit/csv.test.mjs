@@ -17,6 +17,25 @@ test('the separator is chosen from the first line', () => {
   for (const [texte, attendu] of cas) assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
 });
 
+test('csv.analyser names the line where a quote left open to the end began', () => {
+  const cas = [
+    ['a;b\n1;2', 0],
+    ['a;"b"\n"1\n2";3', 0],
+    ['a;b\n1;2 "pouces\n3;4\n5;6', 2],
+    ['a;b\n\n\n1;2\n"x', 3],
+    ['"a', 1],
+    ['a;"b"\nc;"d', 2],
+    ['\ufeff"', 1],
+    ['', 0],
+  ];
+  for (const [texte, ligne] of cas) {
+    const r = csv.analyser(texte);
+    assert.equal(r.guillemet, ligne, JSON.stringify(texte));
+    assert.deepEqual(r.lignes, csv.lire(texte));
+  }
+  assert.deepEqual(csv.enregistrements(csv.lire('a;b\n1;2')), csv.objets('a;b\n1;2'));
+});
+
 test('csv.lire reads quotes, line ends and blank lines', () => {
   const cas = [
     ['x;"a;b ""c"""\n', [['x', 'a;b "c"']]],

@@ -67,7 +67,10 @@ test('import results as the dialog shows them; nothing changes when nothing read
     ['client;montant;date', { ajoutes: 0, erreurs: [] }, "Aucun devis reconnu. Vérifiez la ligne d'en-tête."],
     ['', { ajoutes: 0, erreurs: [] }, "Aucun devis reconnu. Vérifiez la ligne d'en-tête."],
     ['nom_fichier;montant;date\nx;1;02/10/2026\ny;2;02/10/2026', null, null],
-    ['objet;montant;date\nx;1;02/10/2026', { ajoutes: 0, erreurs: ['ligne 2 sans client'] }, 'ligne 2 sans client'],
+    ['objet;montant;date\nx;1;02/10/2026', { ajoutes: 0, erreurs: ['ligne 2 sans client'] },
+      'Aucun devis importé, 1 ligne(s) ignorée(s) : ligne 2 sans client'],
+    ['client;montant;date\n;1;02/10/2026\nB;x;02/10/2026\nC;3;hier', null,
+      'Aucun devis importé, 3 ligne(s) ignorée(s) : ligne 2 sans client ; ligne 3 montant illisible'],
   ];
   for (const [texte, attendu, message] of cas) {
     const r = F.importerCSV(texte);
@@ -315,4 +318,32 @@ test('an amount that leaves digits unread refuses its line; words after a number
   assert.deepEqual(F.importerCSV(lignes.join('\n')), { ajoutes: 4, erreurs: [
     'ligne 2 montant illisible', 'ligne 3 montant illisible', 'ligne 4 montant illisible'] });
   assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant]), [['D', 100], ['E', 1250.5], ['F', 2480.5], ['G', 1.25]]);
+});
+
+test('a stray double quote refuses the whole import, naming the line where it opened', () => {
+  const lignes = ['client;objet;montant;date'];
+  for (let i = 2; i <= 10; i++) lignes.push(`C${i};${i === 5 ? 'Porte 40" isolante' : 'Porte'};100;02/10/2026`);
+  const cas = [
+    [lignes.join('\r\n'), 5],
+    // Blank lines are not counted, as for the other refusals.
+    [lignes.slice(0, 3).join('\n') + '\n\n' + lignes.slice(3).join('\n'), 5],
+    // The last quote left open is the one that runs to the end.
+    ['client;objet;montant;date\nA;"x;y";1;02/10/2026\nB;"ouvert;2;02/10/2026\nC;z;3;02/10/2026', 3],
+  ];
+  for (const [texte, ligne] of cas) {
+    remettre();
+    E.remplacerEtat(E.etatExemple('2026-10-12'));
+    const avant = JSON.stringify(E.etat);
+    const r = F.importerCSV(texte);
+    assert.equal(r.ajoutes, 0);
+    assert.equal(F.messageImport(r), `Guillemet non refermé à la ligne ${ligne} : aucun devis importé. `
+      + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.');
+    assert.equal(JSON.stringify(E.etat), avant, 'nothing imported, the example untouched');
+    assert.deepEqual([journal.ecrits, ecran.length], [0, 0]);
+  }
+  // Quotes that close, even across lines, import as before.
+  vide();
+  assert.deepEqual(F.importerCSV('client;objet;montant;date\nA;"Porte 40"" isolante";1;02/10/2026\nB;"deux\nlignes";2;02/10/2026'),
+    { ajoutes: 2, erreurs: [] });
+  assert.deepEqual(E.etat.devis.map((q) => q.objet), ['Porte 40" isolante', 'deux\nlignes']);
 });
