@@ -4,6 +4,7 @@ import {
   etat, remplacerEtat, etatVide, etatExemple, completer, estSauvegarde, noter, idsPris, nouvelId,
   LIBELLES_STATUT,
 } from './etat.js';
+import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
 import { agir } from './actions.js';
 
@@ -67,7 +68,7 @@ export function importerCSV(texte) {
   if (refus) return { ajoutes: 0, erreurs, refus };
   if (lus.length) {
     agir(() => {
-      if (etat.exemple) viderEtat({ ...etat.reglages, signature: '' });
+      if (etat.exemple) remplacerEtat(sansExemple(etat));
       const pris = idsPris();
       for (const d of lus) etat.devis.push({ id: nouvelId(pris), ...d });
       noter('boucle', lus.length + ' ' + Elv.pluriel(lus.length, 'devis importé', 'devis importés') + '.');
@@ -145,6 +146,31 @@ function viderEtat(reglages) {
   remplacerEtat(vide);
 }
 
+// The settings that outlive the example: its fictitious signature never signs a
+// real follow-up, while one the user typed stays.
+export function reglagesHorsExemple(reglages) {
+  const r = { ...reglages };
+  if (String(r.signature ?? '').trim() === SIGNATURE_EXEMPLE) r.signature = '';
+  return r;
+}
+
+// What is left when an import replaces the example: the empty state with the
+// settings above, and the quotes the user added or corrected, with their items
+// (whose drafts lose the example's signature). The example's quotes, items,
+// journal and simulated days go.
+export function sansExemple(s) {
+  const reste = etatVide();
+  reste.reglages = reglagesHorsExemple(s.reglages);
+  reste.devis = devisSaisis(s.devis);
+  const gardes = new Set(reste.devis.map((d) => d.id));
+  const signature = String(reste.reglages.signature ?? '').trim();
+  reste.aValider = s.aValider.filter((it) => gardes.has(it.devisId)).map((it) => (
+    typeof it.texte === 'string' && it.texte.endsWith(SIGNATURE_EXEMPLE)
+      ? { ...it, texte: (it.texte.slice(0, -SIGNATURE_EXEMPLE.length) + signature).trim() }
+      : it));
+  return reste;
+}
+
 // The replacements below ask first and give whether they went ahead.
 export function rechargerExemple() {
   if (etat.devis.length && !window.confirm('Remplacer vos données par l\'exemple ?')) return false;
@@ -155,14 +181,14 @@ export function rechargerExemple() {
 
 export function toutEffacer() {
   if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
-  viderEtat({ ...etat.reglages });
+  viderEtat(etat.exemple ? reglagesHorsExemple(etat.reglages) : { ...etat.reglages });
   agir();
   return true;
 }
 
 export function viderExemple() {
   if (!window.confirm('Effacer les devis d\'exemple pour saisir les vôtres ?')) return false;
-  viderEtat({ ...etat.reglages, signature: '' });
+  viderEtat(reglagesHorsExemple(etat.reglages));
   agir();
   return true;
 }

@@ -5,6 +5,7 @@ import { remettre, journal, reponses, stocke, ecran } from './kit.mjs';
 const E = await import('../../outils/relances/etat.js');
 const { boucle } = await import('../../outils/relances/boucle.js');
 const F = await import('../../outils/relances/fichiers.js');
+const A = await import('../../outils/relances/actions.js');
 
 const NB = '\u00a0';
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
@@ -92,7 +93,6 @@ test('importing onto the example replaces it, keeping the delays but not the sig
   const s = E.remplacerEtat(E.etatExemple('2026-10-12'));
   s.reglages.r1 = 4;
   s.decalage = 2;
-  s.devis.push({ id: 'd-main', client: 'À la main', montant: 5, dateEnvoi: '2026-10-12', statut: 'attente', relances: [] });
   F.importerCSV('client;montant;date\nA;10;02/10/2026\nB;20;01/10/2026\nC;30;12/10/2026');
   assert.equal(E.etat.exemple, false);
   assert.deepEqual(E.etat.reglages, { signature: '', r1: 4, r2: 12, arret: 20 });
@@ -101,6 +101,63 @@ test('importing onto the example replaces it, keeping the delays but not the sig
   assert.deepEqual(E.etat.journal.map((l) => l.texte), ['3 devis importés.',
     `<b>Passage</b>${NB}: 3 devis vérifiés. 2 relances préparées (A, B).`]);
   assert.deepEqual(E.etat.aValider.map((it) => it.devisId), [E.etat.devis[1].id, E.etat.devis[0].id]);
+});
+
+test('importing onto the example keeps the quotes the user added or corrected, with their items', () => {
+  const { ajouterDevis, modifierDevis } = A;
+  for (const jourExemple of ['2026-10-12', '2026-10-03']) {
+    remettre();
+    E.remplacerEtat(E.etatExemple(jourExemple));
+    boucle('ouverture');
+    const champs = { client: 'Mme Martin', numero: 'M-1', objet: 'Cuisine', montant: 2400, dateEnvoi: '2026-10-01', email: 'martin@example.com', tel: '', canal: 'email' };
+    const martin = ajouterDevis(champs);
+    // d1 corrected (its amount), d3 only its date, d5 saved through the form unchanged.
+    const ex = (id) => E.devisPar(id);
+    const tel = (d) => ({ client: d.client, numero: d.numero, objet: d.objet, montant: d.montant, dateEnvoi: d.dateEnvoi, email: d.email, tel: d.tel, canal: d.canal });
+    modifierDevis('d1', { ...tel(ex('d1')), montant: 2600 });
+    modifierDevis('d3', { ...tel(ex('d3')), dateEnvoi: '2026-09-01' });
+    modifierDevis('d5', tel(ex('d5')));
+    E.etat.reglages.r2 = 10;
+    const items = E.etat.aValider.filter((it) => [martin.id, 'd1', 'd3'].includes(it.devisId));
+    assert.ok(items.some((it) => it.devisId === martin.id), 'the pass prepared Mme Martin\'s follow-up');
+    assert.ok(items.every((it) => it.type !== 'relance' || it.texte.endsWith('Vovidi Dizor\nMenuiserie Dizor')));
+
+    F.importerCSV('client;montant;date\nA;10;02/10/2026');
+    assert.deepEqual(E.etat.devis.map((q) => q.client), ['Mme Lefèvre', 'Mme Nguyen', 'Mme Martin', 'A'], jourExemple);
+    assert.equal(E.devisPar('d1').montant, 2600);
+    assert.equal(E.devisPar('d3').dateEnvoi, '2026-09-01');
+    // Their items stay, drafted without the example's signature.
+    for (const it of items) {
+      const garde = E.etat.aValider.find((x) => x.id === it.id);
+      assert.ok(garde, it.id);
+      if (it.type === 'relance') assert.equal(garde.texte, it.texte.slice(0, -'\nVovidi Dizor\nMenuiserie Dizor'.length));
+    }
+    assert.ok(E.etat.aValider.every((it) => E.devisPar(it.devisId)));
+    assert.equal(E.etat.reglages.signature, '');
+    assert.equal(E.etat.reglages.r2, 10);
+    assert.equal(E.etat.exemple, false);
+    assert.deepEqual(E.etat.journal.map((l) => l.type), ['boucle', 'boucle']);
+  }
+});
+
+test('leaving the example by any road drops its signature but keeps one the user typed', () => {
+  const routes = [
+    ['import', () => F.importerCSV('client;montant;date\nA;10;02/10/2026')],
+    ['tout effacer', () => F.toutEffacer()],
+    ['effacer l\'exemple', () => F.viderExemple()],
+  ];
+  for (const [nom, route] of routes) {
+    for (const [signature, attendue] of [[undefined, ''], ['Paul Roy\nMenuiserie Roy', 'Paul Roy\nMenuiserie Roy']]) {
+      remettre();
+      const s = E.remplacerEtat(E.etatExemple('2026-10-12'));
+      if (signature) A.sauverReglages({ signature, r1: 5, r2: 12, arret: 20 });
+      route();
+      assert.equal(E.etat.exemple, false, nom);
+      assert.equal(E.etat.reglages.signature, attendue, nom);
+      assert.equal(stocke().reglages.signature, attendue, nom);
+      assert.notEqual(E.etat, s);
+    }
+  }
 });
 
 test('thousands of rows in one millisecond get thousands of ids', () => {
@@ -269,7 +326,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.equal(E.etat.devis.length, 8);
   assert.equal(F.toutEffacer(), true);
   assert.deepEqual(journal.confirmations, ['Effacer tous les devis, relances et le journal ?', 'Effacer tous les devis, relances et le journal ?']);
-  assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 6, r2: 12, arret: 20 } });
+  assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: '', r1: 6, r2: 12, arret: 20 } });
   assert.deepEqual(stocke(), E.etat);
 
   // "Effacer l'exemple et commencer" empties the signature.
