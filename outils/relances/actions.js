@@ -31,20 +31,41 @@ export function lienEnvoi(d, canal, texte) {
   return canal === 'sms' ? Elv.liens.sms(d.tel, texte) : Elv.liens.whatsapp(d.tel, texte);
 }
 
+// A basic shape only: something, "@", a domain with a dot, no blank.
+export const adresseValide = (email) => /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(String(email ?? ''));
+
+// The link to send a follow-up by, or why there is none: the quote lacks the
+// address or number its channel needs, or holds one that would open the user's
+// messaging with no recipient ("abc", "12").
+export function preparerEnvoi(d, canal, texte) {
+  const client = d.client ?? '';
+  if (canal === 'email') {
+    if (!d.email) return { ok: false, raison: "Pas d'adresse e-mail pour " + client + ' : ajoutez-la ou choisissez WhatsApp / SMS.' };
+    if (!adresseValide(d.email)) {
+      return { ok: false, raison: 'Adresse e-mail incorrecte pour ' + client + ' (« ' + d.email + ' ») : corrigez-la ou choisissez WhatsApp / SMS.' };
+    }
+  } else {
+    if (!d.tel) return { ok: false, raison: 'Pas de numéro de téléphone pour ' + client + " : ajoutez-le ou choisissez l'e-mail." };
+    if (!Elv.telValide(d.tel)) {
+      return { ok: false, raison: 'Numéro de téléphone incorrect pour ' + client + ' (« ' + d.tel + ' ») : '
+        + "corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail." };
+    }
+  }
+  return { ok: true, lien: lienEnvoi(d, canal, texte) };
+}
+
 export function valider(id) {
   const it = ouvert(id);
   if (!it || it.type !== 'relance') return false;
   const d = devisPar(it.devisId);
   if (!d) return false;
-  const lien = lienEnvoi(d, it.canal, it.texte);
-  if (!lien) {
-    Elv.toast(it.canal === 'email'
-      ? 'Pas d\'adresse e-mail pour ' + d.client + ' : ajoutez-la ou choisissez WhatsApp / SMS.'
-      : 'Pas de numéro de téléphone pour ' + d.client + " : ajoutez-le ou choisissez l'e-mail.");
+  const envoi = preparerEnvoi(d, it.canal, it.texte);
+  if (!envoi.ok) {
+    Elv.toast(envoi.raison);
     ouvrirDevis(d.id);
     return false;
   }
-  Elv.ouvrirLien(lien);
+  Elv.ouvrirLien(envoi.lien);
   const J = jour();
   const h = heure();
   if (!Array.isArray(d.relances)) d.relances = [];

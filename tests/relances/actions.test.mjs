@@ -73,6 +73,38 @@ test('a follow-up without the address or number its channel needs', () => {
     `Pas de numéro de téléphone pour M. Bernard${NB}: ajoutez-le ou choisissez l'e-mail.`);
 });
 
+test('an unusable address or number is refused on each channel: why, the form, nothing recorded', () => {
+  const cas = [
+    // [channel, e-mail, telephone, toast]
+    ['email', 'abc', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}abc${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
+    ['email', 'c.lefevre@example', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}c.lefevre@example${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
+    ['email', 'c lefevre@example.com', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}c lefevre@example.com${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
+    ['whatsapp', '', 'abc', `Numéro de téléphone incorrect pour Mme Lefèvre («${NB}abc${NB}»)${NB}: corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.`],
+    ['sms', '', '12', `Numéro de téléphone incorrect pour Mme Lefèvre («${NB}12${NB}»)${NB}: corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.`],
+    ['sms', '', '06 12 34 56', `Numéro de téléphone incorrect pour Mme Lefèvre («${NB}06 12 34 56${NB}»)${NB}: corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.`],
+  ];
+  for (const [canal, email, tel, message] of cas) {
+    exemple();
+    Object.assign(d('d1'), { email, tel });
+    A.changerCanal('v-d1-1', canal);
+    ecran.length = 0;
+    assert.equal(A.valider('v-d1-1'), false, message);
+    assert.deepEqual(journal.toasts.at(-1), { texte: message, duree: 4200 });
+    assert.deepEqual(ecran, [['ouvrirDevis', 'd1']]);
+    assert.deepEqual([journal.liens, d('d1').relances, item('v-d1-1').fait], [[], [], undefined]);
+    assert.equal(derniere().type, 'boucle');
+  }
+  // Usable forms go through: international numbers, a sub-domain.
+  for (const [canal, email, tel] of [['whatsapp', '', '+44 20 7946 0000'], ['sms', '', '06.12.34.56.78'], ['email', 'c@mail.example.fr', '']]) {
+    exemple();
+    Object.assign(d('d1'), { email, tel });
+    A.changerCanal('v-d1-1', canal);
+    assert.equal(A.valider('v-d1-1'), true, tel || email);
+  }
+  assert.deepEqual(A.preparerEnvoi({ client: 'X', email: 'x@example.com' }, 'email', 'Bonjour'),
+    { ok: true, lien: 'mailto:x@example.com?subject=Devis%20%20%3A%20&body=Bonjour' });
+});
+
 test('the send link', () => {
   const q = { numero: '', objet: 'Cuisine', email: 'a@example.com', tel: '0612345678' };
   assert.equal(A.lienEnvoi(q, 'email', 'Bonjour'), 'mailto:a@example.com?subject=Devis%20%20%3A%20Cuisine&body=Bonjour');
