@@ -140,6 +140,22 @@ export function changerFiltre(code) {
   rendreDevis();
 }
 
+// A sending day after the current day (simulated days included): the quote
+// cannot have been sent yet, and the list would show it at "J+-3".
+export const apresAujourdhui = (dateEnvoi, J = jour()) => Elv.ecartJours(J, dateEnvoi) > 0;
+
+// What the quote form refuses before anything is saved: an amount that does not
+// read, a negative one, a sending day still to come.
+export function verifierDevis({ montant, dateEnvoi }, J = jour()) {
+  if (!Number.isFinite(montant)) return { ok: false, raison: 'Montant illisible : écrivez par exemple 2400 ou 2 400,50.' };
+  if (montant < 0) return { ok: false, raison: 'Montant négatif : indiquez le montant du devis, par exemple 2 400.' };
+  if (apresAujourdhui(dateEnvoi, J)) {
+    return { ok: false, raison: "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le "
+      + Elv.dateNum(J) + '.' };
+  }
+  return { ok: true };
+}
+
 const propre = (v) => (v == null ? '' : String(v).trim());
 
 function champsDevis(f) {

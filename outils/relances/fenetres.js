@@ -1,7 +1,9 @@
 // The one modal window and the four windows of the tool: quote form, File menu,
 // import and settings. Closing never saves: what was typed is lost on purpose.
 import { etat, CANAUX, devisPar, jour } from './etat.js';
-import { agir, ajouterDevis, modifierDevis, supprimerDevis, sauverReglages } from './actions.js';
+import {
+  agir, ajouterDevis, modifierDevis, supprimerDevis, sauverReglages, verifierDevis,
+} from './actions.js';
 import {
   importerCSV, messageImport, exporterCSV, sauvegarder, restaurerTexte, rechargerExemple, toutEffacer,
 } from './fichiers.js';
@@ -82,8 +84,9 @@ export function ouvrirDevis(id) {
       e.preventDefault();
       const f = new FormData(form);
       const montant = Elv.lireNombre(f.get('montant'));
-      if (!Number.isFinite(montant)) {
-        Elv.toast('Montant illisible : écrivez par exemple 2400 ou 2 400,50.');
+      const verification = verifierDevis({ montant, dateEnvoi: f.get('dateEnvoi') });
+      if (!verification.ok) {
+        Elv.toast(verification.raison);
         return;
       }
       const champs = {

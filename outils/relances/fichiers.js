@@ -1,12 +1,12 @@
 // Data in and out: CSV import and export, the JSON backup and its restore,
 // and the File menu's replacements of the whole state.
 import {
-  etat, remplacerEtat, etatVide, etatExemple, completer, estSauvegarde, noter, idsPris, nouvelId,
+  etat, remplacerEtat, etatVide, etatExemple, completer, estSauvegarde, noter, idsPris, nouvelId, jour,
   LIBELLES_STATUT,
 } from './etat.js';
 import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
-import { agir } from './actions.js';
+import { agir, apresAujourdhui } from './actions.js';
 
 // Aliases of each field, tried in order against the folded headers.
 export const ALIAS = {
@@ -24,7 +24,7 @@ const REFUS_SAUVEGARDE = "Ce fichier n'est pas une sauvegarde des relances.";
 // Reads the rows into quote fields (no id yet) and refusal texts, in row order.
 // The header is line 1 and blank lines are not counted. `refus` refuses the
 // whole text: a quote left open has swallowed an unknown number of rows.
-export function lireCSV(texte) {
+export function lireCSV(texte, J = jour()) {
   const lus = [];
   const erreurs = [];
   const { lignes, guillemet } = Elv.csv.analyser(texte);
@@ -43,7 +43,9 @@ export function lireCSV(texte) {
     const dateEnvoi = Elv.lireDate(val('dateEnvoi'));
     if (!client) erreurs.push('ligne ' + N + ' sans client');
     else if (!Number.isFinite(montant)) erreurs.push('ligne ' + N + ' montant illisible');
+    else if (montant < 0) erreurs.push('ligne ' + N + ' montant négatif');
     else if (!dateEnvoi) erreurs.push('ligne ' + N + ' date illisible (attendu 02/10/2026)');
+    else if (apresAujourdhui(dateEnvoi, J)) erreurs.push('ligne ' + N + " date d'envoi après aujourd'hui");
     else {
       const email = val('email');
       lus.push({

@@ -105,6 +105,24 @@ test('an unusable address or number is refused on each channel: why, the form, n
     { ok: true, lien: 'mailto:x@example.com?subject=Devis%20%20%3A%20&body=Bonjour' });
 });
 
+test('what the quote form refuses: an unreadable or negative amount, a sending day to come', () => {
+  const J = '2026-10-15';
+  const cas = [
+    [{ montant: 2400, dateEnvoi: '2026-10-15' }, { ok: true }],
+    [{ montant: 0, dateEnvoi: '2020-01-01' }, { ok: true }],
+    [{ montant: NaN, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'Montant illisible : écrivez par exemple 2400 ou 2 400,50.' }],
+    [{ montant: -1, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'Montant négatif : indiquez le montant du devis, par exemple 2 400.' }],
+    [{ montant: 10, dateEnvoi: '2026-10-16' }, { ok: false, raison: "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le 15/10/2026." }],
+    [{ montant: 10, dateEnvoi: '2099-01-01' }, { ok: false, raison: "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le 15/10/2026." }],
+  ];
+  for (const [champs, attendu] of cas) assert.deepEqual(A.verifierDevis(champs, J), attendu, JSON.stringify(champs));
+  // Today is the tool's day, simulated days included.
+  exemple();
+  changerJour(3);
+  assert.equal(A.verifierDevis({ montant: 1, dateEnvoi: '2026-10-15' }).ok, true);
+  assert.equal(A.verifierDevis({ montant: 1, dateEnvoi: '2026-10-16' }).ok, false);
+});
+
 test('the send link', () => {
   const q = { numero: '', objet: 'Cuisine', email: 'a@example.com', tel: '0612345678' };
   assert.equal(A.lienEnvoi(q, 'email', 'Bonjour'), 'mailto:a@example.com?subject=Devis%20%20%3A%20Cuisine&body=Bonjour');

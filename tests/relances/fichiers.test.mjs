@@ -404,3 +404,13 @@ test('a stray double quote refuses the whole import, naming the line where it op
     { ajoutes: 2, erreurs: [] });
   assert.deepEqual(E.etat.devis.map((q) => q.objet), ['Porte 40" isolante', 'deux\nlignes']);
 });
+
+test('the import refuses a negative amount and a sending day after today, simulated days counted', () => {
+  vide();
+  E.etat.decalage = 3;
+  const texte = 'client;montant;date\nA;-300;02/10/2026\nB;0;15/10/2026\nC;10;16/10/2026\nD;-0,5;2026-10-01\nE;12;13/10/2026';
+  const r = F.importerCSV(texte);
+  assert.deepEqual(r, { ajoutes: 2, erreurs: ['ligne 2 montant négatif', "ligne 4 date d'envoi après aujourd'hui", 'ligne 5 montant négatif'] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant, q.dateEnvoi]), [['B', 0, '2026-10-15'], ['E', 12, '2026-10-13']]);
+  assert.equal(F.messageImport(r), "2 devis importés, 3 ligne(s) ignorée(s) : ligne 2 montant négatif ; ligne 4 date d'envoi après aujourd'hui");
+});
