@@ -2,8 +2,9 @@
 // and the File menu's replacements of the whole state.
 import {
   etat, remplacerEtat, etatVide, etatExemple, completer, estSauvegarde, noter, idsPris, nouvelId, jour,
-  LIBELLES_STATUT,
+  LIBELLES_STATUT, CANAUX,
 } from './etat.js';
+import { rediger, canalDe } from './redaction.js';
 import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
 import { agir, apresAujourdhui } from './actions.js';
@@ -115,20 +116,44 @@ export function sauvegarder() {
   Elv.telecharger('relances-sauvegarde-' + Elv.horodatage() + '.json', texteSauvegarde(), 'application/json');
 }
 
-// A backup's text: refused whole, or made the state whole. The record is
-// checked and repaired before anything is replaced, so a bad file changes nothing.
-export function restaurerTexte(texte) {
+// A backup's text: refused whole, or a record made sound, before anything is
+// replaced, so a bad file changes nothing.
+export function lireSauvegarde(texte) {
   let r;
   try {
     r = JSON.parse(texte);
   } catch {
     r = undefined;
   }
-  if (!estSauvegarde(r)) {
-    Elv.toast(REFUS_SAUVEGARDE);
+  if (!estSauvegarde(r)) return { ok: false, raison: REFUS_SAUVEGARDE };
+  const s = completer(r);
+  s.aValider = itemsSains(s);
+  return { ok: true, etat: s };
+}
+
+// Items a file may hold that no operation could work on: one whose quote is
+// missing would wait forever with nothing to validate it; a channel that is no
+// channel ("constructor") takes the quote's own; a draft that is not text is
+// written again.
+function itemsSains(s) {
+  const parId = new Map(s.devis.map((d) => [d.id, d]));
+  return s.aValider.filter((it) => parId.has(it.devisId)).map((it) => {
+    if (it.type !== 'relance') return it;
+    const d = parId.get(it.devisId);
+    const sain = { ...it };
+    if (!Object.hasOwn(CANAUX, it.canal)) sain.canal = canalDe(d);
+    if (typeof it.texte !== 'string') sain.texte = rediger(d, it.n === 2 ? 2 : 1, s.reglages.signature);
+    return sain;
+  });
+}
+
+export function restaurerTexte(texte) {
+  const lu = lireSauvegarde(texte);
+  if (!lu.ok) {
+    Elv.toast(lu.raison);
     return false;
   }
-  remplacerEtat(completer(r));
+  remplacerEtat(lu.etat);
   agir();
   Elv.toast('Sauvegarde restaurée : ' + etat.devis.length + ' devis.');
   return true;

@@ -6,6 +6,7 @@ const E = await import('../../outils/relances/etat.js');
 const { boucle } = await import('../../outils/relances/boucle.js');
 const F = await import('../../outils/relances/fichiers.js');
 const A = await import('../../outils/relances/actions.js');
+const { rediger } = await import('../../outils/relances/redaction.js');
 
 const NB = '\u00a0';
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
@@ -258,7 +259,10 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
   const REFUS = "Ce fichier n'est pas une sauvegarde des relances.";
   const refuses = ['', 'pas du json', '{"devis":', 'null', '[]', '42', '"devis"', '{}', '{"devis":{}}',
     '{"devis":"abc"}', '{"devis":[1,2,3]}', '{"devis":[null]}', '{"devis":[{"client":"sans id"}]}',
-    '{"devis":[{"id":7}]}', '{"devis":[{"id":"d1"},[]]}', '{"devis":[{"id":"d1"},"d2"]}'];
+    '{"devis":[{"id":7}]}', '{"devis":[{"id":"d1"},[]]}', '{"devis":[{"id":"d1"},"d2"]}',
+    // A client, subject or number that is not text.
+    '{"devis":[{"id":"d1","client":{"a":1}}]}', '{"devis":[{"id":"d1","client":"A","numero":42}]}',
+    '{"devis":[{"id":"d1","client":"A","objet":["x"]}]}', '{"devis":[{"id":"d1","client":null}]}'];
   for (const texte of refuses) {
     remettre();
     E.remplacerEtat(E.etatExemple('2026-10-12'));
@@ -272,7 +276,7 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
   const repares = [
     '{"devis":[]}',
     '{"devis":[{"id":"d1","client":"A","montant":"12","statut":"attente","dateEnvoi":"2026-10-01"}],"aValider":null,"journal":"x"}',
-    '{"devis":[{"id":"d1","relances":"deux","client":{"a":1},"numero":42,"reponse":3}],"aValider":[null,1,{"id":"v-d1-1"}],"journal":[1,null,{"texte":"ok"}]}',
+    '{"devis":[{"id":"d1","relances":"deux","tel":5,"reponse":3}],"aValider":[null,1,{"id":"v-d1-1","devisId":"d1"}],"journal":[1,null,{"texte":"ok"}]}',
     '{"devis":[],"reglages":"abc","decalage":"3","derniereBoucle":5,"filtre":["x"],"exemple":"oui"}',
     '{"devis":[],"reglages":[1,2],"decalage":-4}',
   ];
@@ -336,6 +340,43 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.deepEqual(journal.confirmations, ['Effacer les devis d\'exemple pour saisir les vôtres ?']);
   assert.deepEqual(E.etat, E.etatVide());
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 0]]);
+});
+
+test('crafted restores: orphan items, unknown channels, drafts and offsets repaired', () => {
+  remettre();
+  const q = (id, autres = {}) => ({ id, client: 'Client ' + id, objet: 'Porte', numero: 'N-' + id, montant: 100, dateEnvoi: '2026-10-01',
+    email: id + '@example.com', tel: '06 12 34 56 78', canal: 'email', statut: 'attente', relances: [], ...autres });
+  const it = (id, devisId, autres = {}) => ({ id, type: 'relance', devisId, n: 1, texte: 'Bonjour', canal: 'email', jour: '2026-10-12', j: 11, ...autres });
+  const fichier = {
+    version: 1, exemple: false, reglages: { signature: 'Paul Roy', r1: 5, r2: 12, arret: 20 }, decalage: 0,
+    derniereBoucle: '2026-10-12', filtre: 'cours',
+    devis: [q('a'), q('b', { canal: 'sms' }), q('c', { canal: 'toString', email: '' })],
+    aValider: [
+      it('v-x-1', 'x'), { id: 'c-y', type: 'classer', devisId: 'y', jour: '2026-10-12', j: 30 },
+      it('v-a-1', 'a', { canal: 'constructor' }), it('v-b-1', 'b', { canal: '__proto__', texte: 42 }),
+      it('v-c-2', 'c', { n: 2, canal: 'fax', texte: null }), it('v-d-1', 'inconnu', { fait: { jour: '2026-10-12' } }),
+    ],
+    journal: [],
+  };
+  E.remplacerEtat(E.etatVide());
+  assert.equal(F.restaurerTexte(JSON.stringify(fichier)), true);
+  assert.deepEqual(E.etat.aValider.map((x) => [x.id, x.canal]), [['v-a-1', 'email'], ['v-b-1', 'sms'], ['v-c-2', 'whatsapp']]);
+  assert.equal(E.etat.aValider[0].texte, 'Bonjour');
+  assert.equal(E.etat.aValider[1].texte, rediger(E.devisPar('b'), 1));
+  assert.equal(E.etat.aValider[2].texte, rediger(E.devisPar('c'), 2));
+  assert.ok(E.etat.aValider[1].texte.endsWith('Paul Roy'));
+  assert.deepEqual(stocke().aValider, E.etat.aValider);
+  // Validating a repaired item journals a real channel label.
+  assert.equal(A.valider('v-a-1'), true);
+  assert.equal(E.etat.journal.at(-1).texte, 'Relance 1 envoyée à Client a (e-mail).');
+
+  // Day offsets: within ten years kept, beyond set to 0 (negative ones are 0 already).
+  for (const [decalage, attendu] of [[3650, 3650], [3651, 0], [1e9, 0], [-3650, 0], [-3651, 0], [12, 12]]) {
+    E.remplacerEtat(E.etatVide());
+    assert.equal(F.restaurerTexte(JSON.stringify({ ...fichier, decalage })), true);
+    assert.equal(E.etat.decalage, attendu, String(decalage));
+    assert.match(E.jour(), /^\d{4}-\d\d-\d\d$/);
+  }
 });
 
 test('restoring through the file chooser', async () => {
