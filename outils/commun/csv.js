@@ -119,6 +119,20 @@ function cellule(v) {
   return /[;"\n\r]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
 }
 
+// A text that a spreadsheet would run as a formula ("=", "+", "-", "@", or a tab
+// or CR before one) gets a leading apostrophe, which keeps it text. For text
+// columns only: amounts and dates are written as they are.
+const FORMULE = /^[=+\-@\t\r]/;
+
+export function desamorcer(v) {
+  return typeof v === 'string' && FORMULE.test(v) ? "'" + v : v;
+}
+
+// The apostrophe that `desamorcer` added, taken off again on reading.
+export function rearmer(v) {
+  return typeof v === 'string' && v[0] === "'" && FORMULE.test(v.slice(1)) ? v.slice(1) : v;
+}
+
 export function ecrire(colonnes, lignes) {
   const sortie = [colonnes.map((c) => cellule(c.titre)).join(';')];
   for (const r of lignes) {
@@ -141,4 +155,4 @@ export function colonne(obj, ...noms) {
   return '';
 }
 
-export const csv = { lire, analyser, objets, enregistrements, ecrire };
+export const csv = { lire, analyser, objets, enregistrements, ecrire, desamorcer, rearmer };

@@ -38,7 +38,8 @@ export function lireCSV(texte, J = jour()) {
   }
   Elv.csv.enregistrements(lignes).forEach((rec, i) => {
     const N = i + 2;
-    const val = (champ) => Elv.colonne(rec, ...ALIAS[champ]);
+    // A file this tool exported comes back with its values as they were (trimmed, as every cell).
+    const val = (champ) => Elv.csv.rearmer(Elv.colonne(rec, ...ALIAS[champ])).trim();
     const client = val('client');
     const montant = Elv.lireNombre(val('montant'));
     const dateEnvoi = Elv.lireDate(val('dateEnvoi'));
@@ -93,15 +94,19 @@ export function messageImport({ ajoutes, erreurs, refus }) {
   return t;
 }
 
+// Text columns go through `desamorcer`, so a client named "=HYPERLINK(…)" opens
+// in a spreadsheet as text, never as a formula.
+const sur = (v) => Elv.csv.desamorcer(v);
+
 export const COLONNES_EXPORT = [
-  { titre: 'numero', val: (d) => d.numero ?? '' },
-  { titre: 'client', cle: 'client' },
-  { titre: 'objet', cle: 'objet' },
+  { titre: 'numero', val: (d) => sur(d.numero ?? '') },
+  { titre: 'client', val: (d) => sur(d.client) },
+  { titre: 'objet', val: (d) => sur(d.objet) },
   { titre: 'montant', val: (d) => String(d.montant ?? '').replace('.', ',') },
   { titre: 'date_envoi', val: (d) => Elv.dateNum(d.dateEnvoi) },
-  { titre: 'email', cle: 'email' },
-  { titre: 'telephone', cle: 'tel' },
-  { titre: 'statut', val: (d) => (Object.hasOwn(LIBELLES_STATUT, d.statut) ? LIBELLES_STATUT[d.statut] : d.statut) },
+  { titre: 'email', val: (d) => sur(d.email) },
+  { titre: 'telephone', val: (d) => sur(d.tel) },
+  { titre: 'statut', val: (d) => sur(Object.hasOwn(LIBELLES_STATUT, d.statut) ? LIBELLES_STATUT[d.statut] : d.statut) },
   { titre: 'relances', val: (d) => (Array.isArray(d.relances) ? d.relances.length : 0) },
 ];
 

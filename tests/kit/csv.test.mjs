@@ -122,3 +122,24 @@ test('what csv.ecrire writes, csv.lire reads back', () => {
   assert.deepEqual(csv.lire(csv.ecrire(colonnes, lignes)),
     [['a', 'b'], ['x;"y"', 'l1\r\nl2'], ['é €', '']]);
 });
+
+test('desamorcer keeps formula-like text as text; rearmer takes the apostrophe off again', () => {
+  const cas = [
+    ['=HYPERLINK("http://x";"clic")', `'=HYPERLINK("http://x";"clic")`],
+    ['+33 6 12 34 56 78', "'+33 6 12 34 56 78"],
+    ['-2+3', "'-2+3"],
+    ['@SOMME(A1)', "'@SOMME(A1)"],
+    ['\t=1', "'\t=1"],
+    ['\r=1', "'\r=1"],
+    ['Mme = Lefèvre', 'Mme = Lefèvre'],
+    ["'déjà", "'déjà"],
+    ['', ''],
+    [-300, -300],
+    [null, null],
+  ];
+  for (const [v, attendu] of cas) {
+    assert.equal(csv.desamorcer(v), attendu, JSON.stringify(v));
+    assert.equal(csv.rearmer(csv.desamorcer(v)), v, JSON.stringify(v));
+  }
+  assert.equal(csv.ecrire([{ titre: 'c', val: (r) => csv.desamorcer(r) }], ['\r=1', '=a;b']), `c\r\n"'\r=1"\r\n"'=a;b"`);
+});

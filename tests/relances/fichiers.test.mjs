@@ -455,3 +455,25 @@ test('the import refuses a negative amount and a sending day after today, simula
   assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant, q.dateEnvoi]), [['B', 0, '2026-10-15'], ['E', 12, '2026-10-13']]);
   assert.equal(F.messageImport(r), "2 devis importés, 3 ligne(s) ignorée(s) : ligne 2 montant négatif ; ligne 4 date d'envoi après aujourd'hui");
 });
+
+test('CSV export: formula-like text gets an apostrophe, amounts and dates do not; the import takes it off', () => {
+  vide();
+  E.etat.devis.push(
+    { id: 'a', numero: '-12', client: '=HYPERLINK("http://x";"Payer")', objet: '@SOMME', montant: -300.5, dateEnvoi: '2026-10-02', email: '+a@example.com', tel: '+33 6 12 34 56 78', statut: '=bizarre', relances: [] },
+    { id: 'b', numero: 'D-2', client: 'M. Durand', objet: '\tTab', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: '06', statut: '=bizarre', relances: [] },
+  );
+  F.exporterCSV();
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
+    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;-300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;'=bizarre;0\r\n`
+    + "D-2;M. Durand;'\tTab;10;01/10/2026;;06;'=bizarre;0");
+  // Imported again, each text comes back as it was (the negative amount is refused as ever).
+  E.etat.devis[0].montant = 300.5;
+  F.exporterCSV();
+  const { contenu } = journal.fichiers.at(-1);
+  vide();
+  assert.deepEqual(F.importerCSV(contenu), { ajoutes: 2, erreurs: [] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.numero, q.client, q.objet, q.email, q.tel]), [
+    ['-12', '=HYPERLINK("http://x";"Payer")', '@SOMME', '+a@example.com', '+33 6 12 34 56 78'],
+    ['D-2', 'M. Durand', 'Tab', '', '06'],
+  ]);
+});
