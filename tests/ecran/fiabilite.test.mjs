@@ -36,6 +36,12 @@ async function fenetreImport(p) {
   await p.click('[data-m="importer"]');
 }
 
+async function ajouterParFormulaire(p, champs) {
+  await p.click('[data-action="ajouter"]');
+  for (const [nom, valeur] of Object.entries(champs)) await p.fill(`[name="${nom}"]`, valeur);
+  await p.click('#form-devis [type="submit"]');
+}
+
 async function restaurer(p, contenu) {
   await p.evaluate(() => document.querySelector('.toast')?.classList.remove('visible'));
   await p.click('[data-action="menu"]');
@@ -130,13 +136,7 @@ test('importing over the example keeps the quotes typed or corrected by hand, wi
   const p = s.page;
   await ouvre();
   // A quote added by hand, sent 11 days ago: the pass prepares its follow-up at once.
-  await p.click('[data-action="ajouter"]');
-  await p.fill('[name="client"]', 'Mme Martin');
-  await p.fill('[name="objet"]', 'Cuisine');
-  await p.fill('[name="montant"]', '2400');
-  await p.fill('[name="dateEnvoi"]', '2026-10-01');
-  await p.fill('[name="email"]', 'martin@example.com');
-  await p.click('#form-devis [type="submit"]');
+  await ajouterParFormulaire(p, { client: 'Mme Martin', objet: 'Cuisine', montant: '2400', dateEnvoi: '2026-10-01', email: 'martin@example.com' });
   // An example quote corrected in the form.
   await p.click('#devis-d1 .qui button');
   await p.fill('[name="montant"]', '2600');
@@ -192,13 +192,7 @@ test("every way out of the example drops its signature, and a signature typed by
     }
   }
   // The next real follow-up is signed by the user only.
-  await p.click('[data-action="ajouter"]');
-  await p.fill('[name="client"]', 'M. Vrai');
-  await p.fill('[name="objet"]', 'Volets');
-  await p.fill('[name="montant"]', '900');
-  await p.fill('[name="dateEnvoi"]', '2026-10-05');
-  await p.fill('[name="email"]', 'vrai@example.com');
-  await p.click('#form-devis [type="submit"]');
+  await ajouterParFormulaire(p, { client: 'M. Vrai', objet: 'Volets', montant: '900', dateEnvoi: '2026-10-05', email: 'vrai@example.com' });
   const relance = (await stocke(p)).aValider.find((it) => it.type === 'relance');
   assert.ok(relance.texte.endsWith('Paul Roy\nMenuiserie Roy') && !relance.texte.includes('Dizor'), relance.texte);
 });
