@@ -20,7 +20,11 @@ function separateur(t) {
   return choix;
 }
 
-export function lire(source) {
+// The lines, and `guillemet`: the line (counted as records are, blank lines
+// skipped, header 1) where a quoted stretch opened that runs to the end of the
+// text, or 0. Such a stretch is almost always one stray quote (40" in a subject)
+// that has swallowed every following line into one field.
+export function analyser(source) {
   let t = texte(source);
   if (t.charCodeAt(0) === 0xfeff) t = t.slice(1);
   const sep = separateur(t);
@@ -28,6 +32,7 @@ export function lire(source) {
   let ligne = [];
   let champ = '';
   let entreGuillemets = false;
+  let ouverture = 0;
 
   const finLigne = () => {
     ligne.push(champ);
@@ -67,6 +72,7 @@ export function lire(source) {
     i = m.index + 1;
     if (c === '"') {
       entreGuillemets = true;
+      ouverture = lignes.length + 1;
     } else if (c === sep) {
       ligne.push(champ);
       champ = '';
@@ -76,14 +82,22 @@ export function lire(source) {
     }
   }
   finLigne();
-  return lignes;
+  return { lignes, guillemet: entreGuillemets ? ouverture : 0 };
+}
+
+export function lire(source) {
+  return analyser(source).lignes;
 }
 
 // Header order, kept aside because an object lists integer-like keys first.
 const ORDRE = Symbol('ordre des colonnes');
 
 export function objets(source) {
-  const lignes = lire(source);
+  return enregistrements(lire(source));
+}
+
+// The records of lines already read (by `analyser`, say).
+export function enregistrements(lignes) {
   if (lignes.length < 2) return [];
   const noms = lignes[0].map(normaliser);
   const ordre = [...new Set(noms)];
@@ -103,6 +117,20 @@ export function objets(source) {
 function cellule(v) {
   const t = v === null || v === undefined ? '' : String(v);
   return /[;"\n\r]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
+}
+
+// A text that a spreadsheet would run as a formula ("=", "+", "-", "@", or a tab
+// or CR before one) gets a leading apostrophe, which keeps it text. For text
+// columns only: amounts and dates are written as they are.
+const FORMULE = /^[=+\-@\t\r]/;
+
+export function desamorcer(v) {
+  return typeof v === 'string' && FORMULE.test(v) ? "'" + v : v;
+}
+
+// The apostrophe that `desamorcer` added, taken off again on reading.
+export function rearmer(v) {
+  return typeof v === 'string' && v[0] === "'" && FORMULE.test(v.slice(1)) ? v.slice(1) : v;
 }
 
 export function ecrire(colonnes, lignes) {
@@ -127,4 +155,4 @@ export function colonne(obj, ...noms) {
   return '';
 }
 
-export const csv = { lire, objets, ecrire };
+export const csv = { lire, analyser, objets, enregistrements, ecrire, desamorcer, rearmer };

@@ -47,7 +47,10 @@ export function lireNombre(s) {
     t = t.replace(',', '.');
   }
   const m = NOMBRE_EN_TETE.exec(t);
-  if (!m) return NaN;
+  // Words after the number ("100 euro", "12 € TTC") are ignored, but digits left
+  // unread ("1x200", a byte the file's encoding lost in "1?200") mean another
+  // number was meant: better refused than cut down to its first digits.
+  if (!m || /\d/.test(t.slice(m[0].length))) return NaN;
   const n = Number(m[0]);
   return Number.isFinite(n) ? n : NaN;
 }

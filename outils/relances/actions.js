@@ -22,15 +22,34 @@ export function lienEnvoi(d, canal, texte) {
   return canal === 'sms' ? Elv.liens.sms(d.tel, texte) : Elv.liens.whatsapp(d.tel, texte);
 }
 
-// Gives the link to open, or why there is none: `raison` is "email" or
-// "numero" when the quote lacks what the channel needs (nothing is recorded).
+// A basic shape only: something, "@", a domain with a dot, no blank.
+export const adresseValide = (email) => /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(String(email ?? ''));
+
+// The link to send a follow-up by, or why there is none: the quote lacks the
+// address or number its channel needs ("email", "numero"), or holds one that
+// would open the user's messaging with no recipient ("abc", "12":
+// "emailIncorrect", "numeroIncorrect").
+export function preparerEnvoi(d, canal, texte) {
+  if (canal === 'email') {
+    if (!d.email) return { ok: false, raison: 'email' };
+    if (!adresseValide(d.email)) return { ok: false, raison: 'emailIncorrect' };
+  } else {
+    if (!d.tel) return { ok: false, raison: 'numero' };
+    if (!Elv.telValide(d.tel)) return { ok: false, raison: 'numeroIncorrect' };
+  }
+  return { ok: true, lien: lienEnvoi(d, canal, texte) };
+}
+
+// Gives the link to open, or why there is none (see preparerEnvoi; the quote
+// comes with it, and nothing is recorded).
 export function valider(id) {
   const it = ouvert(id);
   if (!it || it.type !== 'relance') return { ok: false, raison: 'inconnu' };
   const d = devisPar(it.devisId);
   if (!d) return { ok: false, raison: 'inconnu' };
-  const lien = lienEnvoi(d, it.canal, it.texte);
-  if (!lien) return { ok: false, raison: it.canal === 'email' ? 'email' : 'numero', devis: d };
+  const envoi = preparerEnvoi(d, it.canal, it.texte);
+  if (!envoi.ok) return { ...envoi, devis: d };
+  const { lien } = envoi;
   const J = jour();
   const h = heure();
   if (!Array.isArray(d.relances)) d.relances = [];
@@ -118,10 +137,18 @@ function champsDevis(f) {
   };
 }
 
-// The quote form's fields as typed: refused whole when the amount does not read.
-export function verifierDevis(f) {
-  const montant = Elv.lireNombre(f.montant);
+// A sending day after the current day (simulated days included): the quote
+// cannot have been sent yet, and the list would show it at "J+-3".
+export const apresAujourdhui = (dateEnvoi, J = jour()) => Elv.ecartJours(J, dateEnvoi) > 0;
+
+// The quote form's fields as typed, refused whole for an amount that does not
+// read ("montant"), a negative one ("negatif") or a sending day still to come
+// ("avenir").
+export function verifierDevis(f, J = jour()) {
+  const montant = typeof f.montant === 'number' ? f.montant : Elv.lireNombre(f.montant);
   if (!Number.isFinite(montant)) return { ok: false, raison: 'montant' };
+  if (montant < 0) return { ok: false, raison: 'negatif' };
+  if (apresAujourdhui(f.dateEnvoi, J)) return { ok: false, raison: 'avenir', jour: J };
   return { ok: true, champs: { ...f, montant } };
 }
 

@@ -7,6 +7,7 @@ import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
 import * as O from './actions.js';
 import {
   lireCSV, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerTexte, viderEtat,
+  reglagesHorsExemple,
 } from './fichiers.js';
 
 // { rendre, animerTotal, rendreValider, rendreDevis, ouvrirDevis }
@@ -30,12 +31,20 @@ export function agir(operation) {
 const REFUS = {
   montant: 'Montant illisible : écrivez par exemple 2400 ou 2 400,50.',
   delais: 'Les délais doivent se suivre : 1re relance < 2e relance < arrêt.',
+  negatif: 'Montant négatif : indiquez le montant du devis, par exemple 2 400.',
+  avenir: (r) => "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le "
+    + Elv.dateNum(r.jour) + '.',
   format: "Ce fichier n'est pas une sauvegarde des relances.",
 };
+const refus = (r) => (typeof REFUS[r.raison] === 'function' ? REFUS[r.raison](r) : REFUS[r.raison]);
 
 const MANQUE = {
   email: (d) => 'Pas d\'adresse e-mail pour ' + d.client + ' : ajoutez-la ou choisissez WhatsApp / SMS.',
   numero: (d) => 'Pas de numéro de téléphone pour ' + d.client + " : ajoutez-le ou choisissez l'e-mail.",
+  emailIncorrect: (d) => 'Adresse e-mail incorrecte pour ' + d.client + ' (« ' + d.email
+    + ' ») : corrigez-la ou choisissez WhatsApp / SMS.',
+  numeroIncorrect: (d) => 'Numéro de téléphone incorrect pour ' + d.client + ' (« ' + d.tel
+    + " ») : corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.",
 };
 
 // A quote without the address or number: the form opens on it, before the
@@ -81,7 +90,7 @@ export function changerFiltre(code) {
 export function enregistrerDevis(id, champs) {
   const r = O.verifierDevis(champs);
   if (!r.ok) {
-    Elv.toast(REFUS[r.raison]);
+    Elv.toast(refus(r));
     return r;
   }
   agir(() => (id == null ? O.ajouterDevis(r.champs) : O.modifierDevis(id, r.champs)));
@@ -99,7 +108,7 @@ export function supprimerDevis(id) {
 export function enregistrerReglages(f) {
   const r = O.verifierReglages(f);
   if (!r.ok) {
-    Elv.toast(REFUS[r.raison]);
+    Elv.toast(refus(r));
     return r;
   }
   agir(() => O.sauverReglages(f));
@@ -109,7 +118,11 @@ export function enregistrerReglages(f) {
 // Saved only when quotes came in; the toast stays 7000 ms then, as the
 // dialog closes under it.
 export function importerCSV(texte) {
-  const { lus, erreurs } = lireCSV(texte);
+  const { lus, erreurs, refus: refusTexte } = lireCSV(texte);
+  if (refusTexte) {
+    Elv.toast(refusTexte);
+    return { ajoutes: 0, erreurs, refus: refusTexte };
+  }
   if (lus.length) agir(() => ajouterLus(lus));
   const r = { ajoutes: lus.length, erreurs };
   if (r.ajoutes) Elv.toast(messageImport(r), 7000);
@@ -129,7 +142,7 @@ export function sauvegarder() {
 export function restaurerSauvegarde(texte) {
   const r = restaurerTexte(texte);
   if (!r.ok) {
-    Elv.toast(REFUS[r.raison]);
+    Elv.toast(refus(r));
     return false;
   }
   agir();
@@ -155,14 +168,14 @@ export function rechargerExemple() {
 
 export function toutEffacer() {
   if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
-  viderEtat({ ...etat.reglages });
+  viderEtat(etat.exemple ? reglagesHorsExemple(etat.reglages) : { ...etat.reglages });
   agir();
   return true;
 }
 
 export function viderExemple() {
   if (!window.confirm('Effacer les devis d\'exemple pour saisir les vôtres ?')) return false;
-  viderEtat({ ...etat.reglages, signature: '' });
+  viderEtat(reglagesHorsExemple(etat.reglages));
   agir();
   return true;
 }

@@ -22,6 +22,8 @@ export const LIBELLES_STATUT = {
 
 const REGLAGES = { signature: '', r1: 5, r2: 12, arret: 20 };
 
+export const DECALAGE_MAX = 3650;
+
 export function etatVide() {
   return {
     version: 1,
@@ -52,9 +54,15 @@ const estObjet = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 // A quote record at the least: an object with a text id.
 export const estDevis = (d) => estObjet(d) && typeof d.id === 'string';
 
+// What names a quote to the user and to the client: a file that holds anything
+// but text there (a list, a number) is not one the tool wrote, and guessing a
+// text for it could put a wrong name in a message.
+const TEXTES_REQUIS = ['client', 'objet', 'numero'];
+const textesSurs = (d) => TEXTES_REQUIS.every((c) => !(c in d) || typeof d[c] === 'string');
+
 // A record that can become the tool state: a `devis` list holding only quotes.
 export function estSauvegarde(r) {
-  return estObjet(r) && Array.isArray(r.devis) && r.devis.every(estDevis);
+  return estObjet(r) && Array.isArray(r.devis) && r.devis.every((d) => estDevis(d) && textesSurs(d));
 }
 
 const CHAMPS_TEXTE = ['numero', 'client', 'objet', 'dateEnvoi', 'email', 'tel'];
@@ -96,7 +104,8 @@ function idsUniques(devis) {
 // are dropped here; a restore refuses them before it gets this far.
 export function completer(r) {
   const reglages = { ...REGLAGES, ...(estObjet(r.reglages) ? r.reglages : {}) };
-  const decalage = Number.isInteger(r.decalage) && r.decalage > 0 ? r.decalage : 0;
+  // Ten years either way at most: beyond, the tool's day is no calendar day.
+  const decalage = Number.isInteger(r.decalage) && r.decalage > 0 && r.decalage <= DECALAGE_MAX ? r.decalage : 0;
   return {
     ...r,
     exemple: r.exemple === true,

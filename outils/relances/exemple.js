@@ -27,6 +27,31 @@ const JOURNAL = [
   [4, '08:45', 'envoi', 'Relance 1 envoyée à M. et Mme Garnier (e-mail).'],
 ];
 
+export const SIGNATURE_EXEMPLE = 'Vovidi Dizor\nMenuiserie Dizor';
+
+// The quotes the user made his own while the example was shown: those he added
+// and the example's that he corrected in the form. The example's own are found
+// by comparing with the example built on the day it was made, the day on which
+// most example quotes agree (an edited date must not move that day).
+const CHAMPS = ['numero', 'client', 'objet', 'montant', 'dateEnvoi', 'email', 'tel', 'canal'];
+const AGES = new Map(DEVIS.map((l) => [l[0], l[5]]));
+
+export function devisSaisis(devis) {
+  const voix = new Map();
+  for (const d of devis) {
+    if (!AGES.has(d.id) || typeof d.dateEnvoi !== 'string') continue;
+    const J = Elv.ajouterJours(d.dateEnvoi, AGES.get(d.id));
+    voix.set(J, (voix.get(J) || 0) + 1);
+  }
+  let J = '';
+  for (const [j, n] of voix) if (!J || n > voix.get(J)) J = j;
+  const exemple = new Map(J ? etatExemple(J).devis.map((d) => [d.id, d]) : []);
+  return devis.filter((d) => {
+    const e = exemple.get(d.id);
+    return !e || CHAMPS.some((c) => d[c] !== e[c]);
+  });
+}
+
 export function etatExemple(J) {
   const avant = (n) => Elv.ajouterJours(J, -n);
   const devis = DEVIS.map(([id, numero, client, objet, montant, age, email, tel, canal, statut, relances]) => {
@@ -40,7 +65,7 @@ export function etatExemple(J) {
   return {
     version: 1,
     exemple: true,
-    reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 5, r2: 12, arret: 20 },
+    reglages: { signature: SIGNATURE_EXEMPLE, r1: 5, r2: 12, arret: 20 },
     decalage: 0,
     derniereBoucle: '',
     filtre: 'cours',

@@ -50,16 +50,16 @@ export function canalDe(d) {
 // the like in a name stay as they are).
 const remplacer = (texte, marque, valeur) => texte.replace(marque, () => valeur);
 
-export function rediger(d, n) {
+// The signature is the state's unless given (a restored record not yet in place).
+export function rediger(d, n, signature = etat.reglages.signature) {
   const liste = TOURNURES[n === 2 ? 1 : 0];
   const modele = liste[Elv.hachage(d.id + ':' + n) % 3];
   let objet = d.objet == null ? '' : String(d.objet).trim();
   if (objet) objet = objet[0].toLowerCase() + objet.slice(1);
-  const signature = String(etat.reglages.signature ?? '').trim();
   let t = remplacer(modele, '{bonjour}', bonjour(d.client));
   t = remplacer(t, '{date}', jourMois(d.dateEnvoi));
   t = remplacer(t, ' ({objet})', objet ? ' (' + objet + ')' : '');
   t = remplacer(t, '({objet})', objet ? '(' + objet + ')' : '');
-  t = remplacer(t, '{signature}', signature);
+  t = remplacer(t, '{signature}', String(signature ?? '').trim());
   return Elv.typo(t).trim();
 }

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import { readFileSync } from 'node:fs';
 import { banc } from './banc.mjs';
 
 const b = banc();
@@ -47,14 +48,21 @@ test('the download address is released 2000 ms later', async () => {
   await page.close();
 });
 
-test('choisirFichier gives the first chosen file as UTF-8 text', async () => {
+test('choisirFichier gives the first chosen file as text decoded by its bytes', async () => {
   const page = await b.ouvrir();
+  const fixture = (nom) => [...readFileSync(new URL(`../fixtures/csv/${nom}`, import.meta.url))];
+  const excel = `Mme Lefèvre;D-101;Porte d'entrée;1\u00a0200,50\u00a0€;02/10/2026;;06 12 34 56 78`;
   const cas = [
     [[...BOM, ...Buffer.from('a;é\r\n')], 'a;é\r\n'],
-    [[...Buffer.from('x'), 0xff, ...Buffer.from('y')], 'x\ufffdy'],
+    [[...Buffer.from('x'), 0xff, ...Buffer.from('y')], 'xÿy'],
     [[], ''],
+    // The fixtures are compared on their first data line.
+    [fixture('excel-windows-1252.csv'), excel, 1],
+    [fixture('utf8.csv'), excel, 1],
+    [fixture('utf8-bom.csv'), excel, 1],
+    [fixture('texte-unicode-utf16le.txt'), excel.replaceAll(';', '\t'), 1],
   ];
-  for (const [octets, texte] of cas) {
+  for (const [octets, texte, ligne] of cas) {
     const [selecteur] = await Promise.all([
       page.waitForEvent('filechooser'),
       page.evaluate(() => { window.choix = Elv.choisirFichier('.csv,text/csv,.txt'); }),
@@ -62,7 +70,9 @@ test('choisirFichier gives the first chosen file as UTF-8 text', async () => {
     assert.equal(selecteur.isMultiple(), false);
     assert.equal(await selecteur.element().getAttribute('accept'), '.csv,text/csv,.txt');
     await selecteur.setFiles({ name: 'devis.csv', mimeType: 'text/csv', buffer: Buffer.from(octets) });
-    assert.deepEqual(await page.evaluate(() => window.choix), { nom: 'devis.csv', texte });
+    const choix = await page.evaluate(() => window.choix);
+    assert.equal(choix.nom, 'devis.csv');
+    assert.equal(ligne === undefined ? choix.texte : choix.texte.split('\r\n')[ligne], texte);
   }
   // No filter when none is given; a choice that becomes empty gives null.
   const [selecteur] = await Promise.all([

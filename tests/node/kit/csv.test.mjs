@@ -17,6 +17,25 @@ test('the separator is chosen from the first line', () => {
   for (const [texte, attendu] of cas) assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
 });
 
+test('csv.analyser names the line where a quote left open to the end began', () => {
+  const cas = [
+    ['a;b\n1;2', 0],
+    ['a;"b"\n"1\n2";3', 0],
+    ['a;b\n1;2 "pouces\n3;4\n5;6', 2],
+    ['a;b\n\n\n1;2\n"x', 3],
+    ['"a', 1],
+    ['a;"b"\nc;"d', 2],
+    ['\ufeff"', 1],
+    ['', 0],
+  ];
+  for (const [texte, ligne] of cas) {
+    const r = csv.analyser(texte);
+    assert.equal(r.guillemet, ligne, JSON.stringify(texte));
+    assert.deepEqual(r.lignes, csv.lire(texte));
+  }
+  assert.deepEqual(csv.enregistrements(csv.lire('a;b\n1;2')), csv.objets('a;b\n1;2'));
+});
+
 test('csv.lire reads quotes, line ends and blank lines', () => {
   const cas = [
     ['x;"a;b ""c"""\n', [['x', 'a;b "c"']]],
@@ -102,4 +121,25 @@ test('what csv.ecrire writes, csv.lire reads back', () => {
   const lignes = [{ a: 'x;"y"', b: 'l1\r\nl2' }, { a: 'é €', b: '' }];
   assert.deepEqual(csv.lire(csv.ecrire(colonnes, lignes)),
     [['a', 'b'], ['x;"y"', 'l1\r\nl2'], ['é €', '']]);
+});
+
+test('desamorcer keeps formula-like text as text; rearmer takes the apostrophe off again', () => {
+  const cas = [
+    ['=HYPERLINK("http://x";"clic")', `'=HYPERLINK("http://x";"clic")`],
+    ['+33 6 12 34 56 78', "'+33 6 12 34 56 78"],
+    ['-2+3', "'-2+3"],
+    ['@SOMME(A1)', "'@SOMME(A1)"],
+    ['\t=1', "'\t=1"],
+    ['\r=1', "'\r=1"],
+    ['Mme = Lefèvre', 'Mme = Lefèvre'],
+    ["'déjà", "'déjà"],
+    ['', ''],
+    [-300, -300],
+    [null, null],
+  ];
+  for (const [v, attendu] of cas) {
+    assert.equal(csv.desamorcer(v), attendu, JSON.stringify(v));
+    assert.equal(csv.rearmer(csv.desamorcer(v)), v, JSON.stringify(v));
+  }
+  assert.equal(csv.ecrire([{ titre: 'c', val: (r) => csv.desamorcer(r) }], ['\r=1', '=a;b']), `c\r\n"'\r=1"\r\n"'=a;b"`);
 });

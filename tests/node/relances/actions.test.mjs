@@ -93,6 +93,72 @@ test('a follow-up without the address or number its channel needs', () => {
     `Pas de numéro de téléphone pour M. Bernard${NB}: ajoutez-le ou choisissez l'e-mail.`);
 });
 
+test('an unusable address or number is refused on each channel: why, the form, nothing recorded', () => {
+  const cas = [
+    // [channel, e-mail, telephone, toast]
+    ['email', 'abc', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}abc${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
+    ['email', 'c.lefevre@example', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}c.lefevre@example${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
+    ['email', 'c lefevre@example.com', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}c lefevre@example.com${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
+    ['whatsapp', '', 'abc', `Numéro de téléphone incorrect pour Mme Lefèvre («${NB}abc${NB}»)${NB}: corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.`],
+    ['sms', '', '12', `Numéro de téléphone incorrect pour Mme Lefèvre («${NB}12${NB}»)${NB}: corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.`],
+    ['sms', '', '06 12 34 56', `Numéro de téléphone incorrect pour Mme Lefèvre («${NB}06 12 34 56${NB}»)${NB}: corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.`],
+  ];
+  for (const [canal, email, tel, message] of cas) {
+    exemple();
+    Object.assign(d('d1'), { email, tel });
+    A.changerCanal('v-d1-1', canal);
+    ecran.length = 0;
+    assert.equal(C.valider('v-d1-1').ok, false, message);
+    assert.deepEqual(journal.toasts.at(-1), { texte: message, duree: 4200 });
+    assert.deepEqual(ecran.filter(([quoi]) => quoi === 'ouvrirDevis'), [['ouvrirDevis', 'd1']]);
+    assert.deepEqual([journal.liens, d('d1').relances, item('v-d1-1').fait], [[], [], undefined]);
+    assert.equal(derniere().type, 'boucle');
+  }
+  // Usable forms go through: international numbers, a sub-domain.
+  for (const [canal, email, tel] of [['whatsapp', '', '+44 20 7946 0000'], ['sms', '', '06.12.34.56.78'], ['email', 'c@mail.example.fr', '']]) {
+    exemple();
+    Object.assign(d('d1'), { email, tel });
+    A.changerCanal('v-d1-1', canal);
+    assert.equal(C.valider('v-d1-1').ok, true, tel || email);
+  }
+  assert.deepEqual(A.preparerEnvoi({ client: 'X', email: 'x@example.com' }, 'email', 'Bonjour'),
+    { ok: true, lien: 'mailto:x@example.com?subject=Devis%20%20%3A%20&body=Bonjour' });
+});
+
+test('what the quote form refuses: an unreadable or negative amount, a sending day to come', () => {
+  const J = '2026-10-15';
+  const cas = [
+    [{ montant: 2400, dateEnvoi: '2026-10-15' }, { ok: true }],
+    [{ montant: 0, dateEnvoi: '2020-01-01' }, { ok: true }],
+    [{ montant: NaN, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'montant' }],
+    [{ montant: 'abc', dateEnvoi: '2026-10-01' }, { ok: false, raison: 'montant' }],
+    [{ montant: -1, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'negatif' }],
+    [{ montant: '-1', dateEnvoi: '2026-10-01' }, { ok: false, raison: 'negatif' }],
+    [{ montant: 10, dateEnvoi: '2026-10-16' }, { ok: false, raison: 'avenir', jour: J }],
+    [{ montant: 10, dateEnvoi: '2099-01-01' }, { ok: false, raison: 'avenir', jour: J }],
+  ];
+  for (const [champs, attendu] of cas) {
+    const r = A.verifierDevis(champs, J);
+    assert.deepEqual(r.ok ? { ok: true } : r, attendu, JSON.stringify(champs));
+  }
+  // What the form then shows, the window staying open (the command says not ok).
+  remettre({ jour: J });
+  E.remplacerEtat(E.etatVide());
+  for (const [champs, message] of [
+    [{ montant: '-5', dateEnvoi: '2026-10-01' }, 'Montant négatif : indiquez le montant du devis, par exemple 2 400.'],
+    [{ montant: '5', dateEnvoi: '2026-10-16' }, "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le 15/10/2026."],
+  ]) {
+    assert.equal(C.enregistrerDevis(null, { client: 'X', ...champs }).ok, false);
+    assert.equal(journal.toasts.at(-1).texte, Elv.typo(message));
+    assert.equal(E.etat.devis.length, 0);
+  }
+  // Today is the tool's day, simulated days included.
+  exemple();
+  changerJour(3);
+  assert.equal(A.verifierDevis({ montant: 1, dateEnvoi: '2026-10-15' }).ok, true);
+  assert.equal(A.verifierDevis({ montant: 1, dateEnvoi: '2026-10-16' }).ok, false);
+});
+
 test('the send link', () => {
   const q = { numero: '', objet: 'Cuisine', email: 'a@example.com', tel: '0612345678' };
   assert.equal(A.lienEnvoi(q, 'email', 'Bonjour'), 'mailto:a@example.com?subject=Devis%20%20%3A%20Cuisine&body=Bonjour');

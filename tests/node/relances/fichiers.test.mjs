@@ -6,6 +6,8 @@ import * as E from '../../../outils/relances/etat.js';
 import { boucle } from '../../../outils/relances/boucle.js';
 import * as F from '../../../outils/relances/fichiers.js';
 import * as C from '../../../outils/relances/commandes.js';
+import * as A from '../../../outils/relances/actions.js';
+import { rediger } from '../../../outils/relances/redaction.js';
 
 const NB = '\u00a0';
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
@@ -68,7 +70,10 @@ test('import results as the dialog shows them; nothing changes when nothing read
     ['client;montant;date', { ajoutes: 0, erreurs: [] }, "Aucun devis reconnu. Vérifiez la ligne d'en-tête."],
     ['', { ajoutes: 0, erreurs: [] }, "Aucun devis reconnu. Vérifiez la ligne d'en-tête."],
     ['nom_fichier;montant;date\nx;1;02/10/2026\ny;2;02/10/2026', null, null],
-    ['objet;montant;date\nx;1;02/10/2026', { ajoutes: 0, erreurs: ['ligne 2 sans client'] }, 'ligne 2 sans client'],
+    ['objet;montant;date\nx;1;02/10/2026', { ajoutes: 0, erreurs: ['ligne 2 sans client'] },
+      'Aucun devis importé, 1 ligne(s) ignorée(s) : ligne 2 sans client'],
+    ['client;montant;date\n;1;02/10/2026\nB;x;02/10/2026\nC;3;hier', null,
+      'Aucun devis importé, 3 ligne(s) ignorée(s) : ligne 2 sans client ; ligne 3 montant illisible'],
   ];
   for (const [texte, attendu, message] of cas) {
     const r = C.importerCSV(texte);
@@ -90,7 +95,6 @@ test('importing onto the example replaces it, keeping the delays but not the sig
   const s = E.remplacerEtat(E.etatExemple('2026-10-12'));
   s.reglages.r1 = 4;
   s.decalage = 2;
-  s.devis.push({ id: 'd-main', client: 'À la main', montant: 5, dateEnvoi: '2026-10-12', statut: 'attente', relances: [] });
   C.importerCSV('client;montant;date\nA;10;02/10/2026\nB;20;01/10/2026\nC;30;12/10/2026');
   assert.equal(E.etat.exemple, false);
   assert.deepEqual(E.etat.reglages, { signature: '', r1: 4, r2: 12, arret: 20 });
@@ -99,6 +103,63 @@ test('importing onto the example replaces it, keeping the delays but not the sig
   assert.deepEqual(E.etat.journal.map((l) => l.texte), ['3 devis importés.',
     `<b>Passage</b>${NB}: 3 devis vérifiés. 2 relances préparées (A, B).`]);
   assert.deepEqual(E.etat.aValider.map((it) => it.devisId), [E.etat.devis[1].id, E.etat.devis[0].id]);
+});
+
+test('importing onto the example keeps the quotes the user added or corrected, with their items', () => {
+  const { ajouterDevis, modifierDevis } = A;
+  for (const jourExemple of ['2026-10-12', '2026-10-03']) {
+    remettre();
+    E.remplacerEtat(E.etatExemple(jourExemple));
+    boucle('ouverture');
+    const champs = { client: 'Mme Martin', numero: 'M-1', objet: 'Cuisine', montant: 2400, dateEnvoi: '2026-10-01', email: 'martin@example.com', tel: '', canal: 'email' };
+    const martin = ajouterDevis(champs);
+    // d1 corrected (its amount), d3 only its date, d5 saved through the form unchanged.
+    const ex = (id) => E.devisPar(id);
+    const tel = (d) => ({ client: d.client, numero: d.numero, objet: d.objet, montant: d.montant, dateEnvoi: d.dateEnvoi, email: d.email, tel: d.tel, canal: d.canal });
+    modifierDevis('d1', { ...tel(ex('d1')), montant: 2600 });
+    modifierDevis('d3', { ...tel(ex('d3')), dateEnvoi: '2026-09-01' });
+    modifierDevis('d5', tel(ex('d5')));
+    E.etat.reglages.r2 = 10;
+    const items = E.etat.aValider.filter((it) => [martin.id, 'd1', 'd3'].includes(it.devisId));
+    assert.ok(items.some((it) => it.devisId === martin.id), 'the pass prepared Mme Martin\'s follow-up');
+    assert.ok(items.every((it) => it.type !== 'relance' || it.texte.endsWith('Vovidi Dizor\nMenuiserie Dizor')));
+
+    C.importerCSV('client;montant;date\nA;10;02/10/2026');
+    assert.deepEqual(E.etat.devis.map((q) => q.client), ['Mme Lefèvre', 'Mme Nguyen', 'Mme Martin', 'A'], jourExemple);
+    assert.equal(E.devisPar('d1').montant, 2600);
+    assert.equal(E.devisPar('d3').dateEnvoi, '2026-09-01');
+    // Their items stay, drafted without the example's signature.
+    for (const it of items) {
+      const garde = E.etat.aValider.find((x) => x.id === it.id);
+      assert.ok(garde, it.id);
+      if (it.type === 'relance') assert.equal(garde.texte, it.texte.slice(0, -'\nVovidi Dizor\nMenuiserie Dizor'.length));
+    }
+    assert.ok(E.etat.aValider.every((it) => E.devisPar(it.devisId)));
+    assert.equal(E.etat.reglages.signature, '');
+    assert.equal(E.etat.reglages.r2, 10);
+    assert.equal(E.etat.exemple, false);
+    assert.deepEqual(E.etat.journal.map((l) => l.type), ['boucle', 'boucle']);
+  }
+});
+
+test('leaving the example by any road drops its signature but keeps one the user typed', () => {
+  const routes = [
+    ['import', () => C.importerCSV('client;montant;date\nA;10;02/10/2026')],
+    ['tout effacer', () => C.toutEffacer()],
+    ['effacer l\'exemple', () => C.viderExemple()],
+  ];
+  for (const [nom, route] of routes) {
+    for (const [signature, attendue] of [[undefined, ''], ['Paul Roy\nMenuiserie Roy', 'Paul Roy\nMenuiserie Roy']]) {
+      remettre();
+      const s = E.remplacerEtat(E.etatExemple('2026-10-12'));
+      if (signature) A.sauverReglages({ signature, r1: 5, r2: 12, arret: 20 });
+      route();
+      assert.equal(E.etat.exemple, false, nom);
+      assert.equal(E.etat.reglages.signature, attendue, nom);
+      assert.equal(stocke().reglages.signature, attendue, nom);
+      assert.notEqual(E.etat, s);
+    }
+  }
 });
 
 test('thousands of rows in one millisecond get thousands of ids', () => {
@@ -204,7 +265,10 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
   const REFUS = "Ce fichier n'est pas une sauvegarde des relances.";
   const refuses = ['', 'pas du json', '{"devis":', 'null', '[]', '42', '"devis"', '{}', '{"devis":{}}',
     '{"devis":"abc"}', '{"devis":[1,2,3]}', '{"devis":[null]}', '{"devis":[{"client":"sans id"}]}',
-    '{"devis":[{"id":7}]}', '{"devis":[{"id":"d1"},[]]}', '{"devis":[{"id":"d1"},"d2"]}'];
+    '{"devis":[{"id":7}]}', '{"devis":[{"id":"d1"},[]]}', '{"devis":[{"id":"d1"},"d2"]}',
+    // A client, subject or number that is not text.
+    '{"devis":[{"id":"d1","client":{"a":1}}]}', '{"devis":[{"id":"d1","client":"A","numero":42}]}',
+    '{"devis":[{"id":"d1","client":"A","objet":["x"]}]}', '{"devis":[{"id":"d1","client":null}]}'];
   for (const texte of refuses) {
     remettre();
     E.remplacerEtat(E.etatExemple('2026-10-12'));
@@ -218,7 +282,7 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
   const repares = [
     '{"devis":[]}',
     '{"devis":[{"id":"d1","client":"A","montant":"12","statut":"attente","dateEnvoi":"2026-10-01"}],"aValider":null,"journal":"x"}',
-    '{"devis":[{"id":"d1","relances":"deux","client":{"a":1},"numero":42,"reponse":3}],"aValider":[null,1,{"id":"v-d1-1"}],"journal":[1,null,{"texte":"ok"}]}',
+    '{"devis":[{"id":"d1","relances":"deux","tel":5,"reponse":3}],"aValider":[null,1,{"id":"v-d1-1","devisId":"d1"}],"journal":[1,null,{"texte":"ok"}]}',
     '{"devis":[],"reglages":"abc","decalage":"3","derniereBoucle":5,"filtre":["x"],"exemple":"oui"}',
     '{"devis":[],"reglages":[1,2],"decalage":-4}',
   ];
@@ -272,7 +336,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.equal(E.etat.devis.length, 8);
   assert.equal(C.toutEffacer(), true);
   assert.deepEqual(journal.confirmations, ['Effacer tous les devis, relances et le journal ?', 'Effacer tous les devis, relances et le journal ?']);
-  assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 6, r2: 12, arret: 20 } });
+  assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: '', r1: 6, r2: 12, arret: 20 } });
   assert.deepEqual(stocke(), E.etat);
 
   // "Effacer l'exemple et commencer" empties the signature.
@@ -282,6 +346,43 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.deepEqual(journal.confirmations, ['Effacer les devis d\'exemple pour saisir les vôtres ?']);
   assert.deepEqual(E.etat, E.etatVide());
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 0]]);
+});
+
+test('crafted restores: orphan items, unknown channels, drafts and offsets repaired', () => {
+  remettre();
+  const q = (id, autres = {}) => ({ id, client: 'Client ' + id, objet: 'Porte', numero: 'N-' + id, montant: 100, dateEnvoi: '2026-10-01',
+    email: id + '@example.com', tel: '06 12 34 56 78', canal: 'email', statut: 'attente', relances: [], ...autres });
+  const it = (id, devisId, autres = {}) => ({ id, type: 'relance', devisId, n: 1, texte: 'Bonjour', canal: 'email', jour: '2026-10-12', j: 11, ...autres });
+  const fichier = {
+    version: 1, exemple: false, reglages: { signature: 'Paul Roy', r1: 5, r2: 12, arret: 20 }, decalage: 0,
+    derniereBoucle: '2026-10-12', filtre: 'cours',
+    devis: [q('a'), q('b', { canal: 'sms' }), q('c', { canal: 'toString', email: '' })],
+    aValider: [
+      it('v-x-1', 'x'), { id: 'c-y', type: 'classer', devisId: 'y', jour: '2026-10-12', j: 30 },
+      it('v-a-1', 'a', { canal: 'constructor' }), it('v-b-1', 'b', { canal: '__proto__', texte: 42 }),
+      it('v-c-2', 'c', { n: 2, canal: 'fax', texte: null }), it('v-d-1', 'inconnu', { fait: { jour: '2026-10-12' } }),
+    ],
+    journal: [],
+  };
+  E.remplacerEtat(E.etatVide());
+  assert.equal(C.restaurerSauvegarde(JSON.stringify(fichier)), true);
+  assert.deepEqual(E.etat.aValider.map((x) => [x.id, x.canal]), [['v-a-1', 'email'], ['v-b-1', 'sms'], ['v-c-2', 'whatsapp']]);
+  assert.equal(E.etat.aValider[0].texte, 'Bonjour');
+  assert.equal(E.etat.aValider[1].texte, rediger(E.devisPar('b'), 1));
+  assert.equal(E.etat.aValider[2].texte, rediger(E.devisPar('c'), 2));
+  assert.ok(E.etat.aValider[1].texte.endsWith('Paul Roy'));
+  assert.deepEqual(stocke().aValider, E.etat.aValider);
+  // Validating a repaired item journals a real channel label.
+  assert.equal(C.valider('v-a-1').ok, true);
+  assert.equal(E.etat.journal.at(-1).texte, 'Relance 1 envoyée à Client a (e-mail).');
+
+  // Day offsets: within ten years kept, beyond set to 0 (negative ones are 0 already).
+  for (const [decalage, attendu] of [[3650, 3650], [3651, 0], [1e9, 0], [-3650, 0], [-3651, 0], [12, 12]]) {
+    E.remplacerEtat(E.etatVide());
+    assert.equal(C.restaurerSauvegarde(JSON.stringify({ ...fichier, decalage })), true);
+    assert.equal(E.etat.decalage, attendu, String(decalage));
+    assert.match(E.jour(), /^\d{4}-\d\d-\d\d$/);
+  }
 });
 
 test('restoring through the file chooser', async () => {
@@ -302,4 +403,88 @@ test('restoring through the file chooser', async () => {
   } finally {
     Elv.choisirFichier = choisir;
   }
+});
+
+test('files as spreadsheets save them import whole, whatever their encoding', async () => {
+  const { readFileSync } = await import('node:fs');
+  const { decoderTexte } = await import('../../../outils/commun/fichiers.js');
+  for (const nom of ['excel-windows-1252.csv', 'texte-unicode-utf16le.txt', 'utf16be-bom.txt', 'utf8-bom.csv', 'utf8.csv']) {
+    vide();
+    const texte = decoderTexte(readFileSync(new URL(`../../fixtures/csv/${nom}`, import.meta.url)));
+    assert.deepEqual(C.importerCSV(texte), { ajoutes: 3, erreurs: [] }, nom);
+    assert.deepEqual(E.etat.devis.map((q) => [q.client, q.numero, q.objet, q.montant, q.dateEnvoi, q.email, q.tel, q.canal]), [
+      ['Mme Lefèvre', 'D-101', "Porte d'entrée", 1200.5, '2026-10-02', '', '06 12 34 56 78', 'whatsapp'],
+      ['M. Gérard', 'D-102', 'Fenêtres', 3400, '2026-10-05', 'gerard@example.com', '', 'email'],
+      ['Œuvres Caron', 'D-103', 'Comptoir', 980, '2026-10-07', '', '07 11 22 33 44', 'whatsapp'],
+    ], nom);
+  }
+});
+
+test('an amount that leaves digits unread refuses its line; words after a number do not', () => {
+  vide();
+  const lignes = ['client;montant;date', 'A;1x200;02/10/2026', 'B;1\uFFFD200,50;02/10/2026', 'C;12 abc 5;02/10/2026',
+    'D;100 euro;02/10/2026', 'E;1 250,50 €;02/10/2026', 'F;2.480,50;02/10/2026', 'G;1,250;02/10/2026'];
+  assert.deepEqual(C.importerCSV(lignes.join('\n')), { ajoutes: 4, erreurs: [
+    'ligne 2 montant illisible', 'ligne 3 montant illisible', 'ligne 4 montant illisible'] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant]), [['D', 100], ['E', 1250.5], ['F', 2480.5], ['G', 1.25]]);
+});
+
+test('a stray double quote refuses the whole import, naming the line where it opened', () => {
+  const lignes = ['client;objet;montant;date'];
+  for (let i = 2; i <= 10; i++) lignes.push(`C${i};${i === 5 ? 'Porte 40" isolante' : 'Porte'};100;02/10/2026`);
+  const cas = [
+    [lignes.join('\r\n'), 5],
+    // Blank lines are not counted, as for the other refusals.
+    [lignes.slice(0, 3).join('\n') + '\n\n' + lignes.slice(3).join('\n'), 5],
+    // The last quote left open is the one that runs to the end.
+    ['client;objet;montant;date\nA;"x;y";1;02/10/2026\nB;"ouvert;2;02/10/2026\nC;z;3;02/10/2026', 3],
+  ];
+  for (const [texte, ligne] of cas) {
+    remettre();
+    E.remplacerEtat(E.etatExemple('2026-10-12'));
+    const avant = JSON.stringify(E.etat);
+    const r = C.importerCSV(texte);
+    assert.equal(r.ajoutes, 0);
+    assert.equal(F.messageImport(r), `Guillemet non refermé à la ligne ${ligne} : aucun devis importé. `
+      + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.');
+    assert.equal(JSON.stringify(E.etat), avant, 'nothing imported, the example untouched');
+    assert.deepEqual([journal.ecrits, ecran.length], [0, 0]);
+  }
+  // Quotes that close, even across lines, import as before.
+  vide();
+  assert.deepEqual(C.importerCSV('client;objet;montant;date\nA;"Porte 40"" isolante";1;02/10/2026\nB;"deux\nlignes";2;02/10/2026'),
+    { ajoutes: 2, erreurs: [] });
+  assert.deepEqual(E.etat.devis.map((q) => q.objet), ['Porte 40" isolante', 'deux\nlignes']);
+});
+
+test('the import refuses a negative amount and a sending day after today, simulated days counted', () => {
+  vide();
+  E.etat.decalage = 3;
+  const texte = 'client;montant;date\nA;-300;02/10/2026\nB;0;15/10/2026\nC;10;16/10/2026\nD;-0,5;2026-10-01\nE;12;13/10/2026';
+  const r = C.importerCSV(texte);
+  assert.deepEqual(r, { ajoutes: 2, erreurs: ['ligne 2 montant négatif', "ligne 4 date d'envoi après aujourd'hui", 'ligne 5 montant négatif'] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant, q.dateEnvoi]), [['B', 0, '2026-10-15'], ['E', 12, '2026-10-13']]);
+  assert.equal(F.messageImport(r), "2 devis importés, 3 ligne(s) ignorée(s) : ligne 2 montant négatif ; ligne 4 date d'envoi après aujourd'hui");
+});
+
+test('CSV export: formula-like text gets an apostrophe, amounts and dates do not; the import takes it off', () => {
+  vide();
+  E.etat.devis.push(
+    { id: 'a', numero: '-12', client: '=HYPERLINK("http://x";"Payer")', objet: '@SOMME', montant: -300.5, dateEnvoi: '2026-10-02', email: '+a@example.com', tel: '+33 6 12 34 56 78', statut: '=bizarre', relances: [] },
+    { id: 'b', numero: 'D-2', client: 'M. Durand', objet: '\tTab', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: '06', statut: '=bizarre', relances: [] },
+  );
+  C.exporterCSV();
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
+    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;-300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;'=bizarre;0\r\n`
+    + "D-2;M. Durand;'\tTab;10;01/10/2026;;06;'=bizarre;0");
+  // Imported again, each text comes back as it was (the negative amount is refused as ever).
+  E.etat.devis[0].montant = 300.5;
+  C.exporterCSV();
+  const { contenu } = journal.fichiers.at(-1);
+  vide();
+  assert.deepEqual(C.importerCSV(contenu), { ajoutes: 2, erreurs: [] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.numero, q.client, q.objet, q.email, q.tel]), [
+    ['-12', '=HYPERLINK("http://x";"Payer")', '@SOMME', '+a@example.com', '+33 6 12 34 56 78'],
+    ['D-2', 'M. Durand', 'Tab', '', '06'],
+  ]);
 });

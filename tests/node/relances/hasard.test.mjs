@@ -20,7 +20,7 @@ test('1,000 generated CSV texts never throw and leave a sound state', () => {
     let r;
     assert.doesNotThrow(() => { r = C.importerCSV(texte); }, `texte n° ${i}`);
     assert.ok(Number.isInteger(r.ajoutes) && Array.isArray(r.erreurs), `n° ${i}`);
-    assert.ok(r.erreurs.every((e) => /^ligne \d+ (sans client|montant illisible|date illisible \(attendu 02\/10\/2026\))$/.test(e)), `n° ${i}`);
+    assert.ok(r.erreurs.every((e) => /^ligne \d+ (sans client|montant illisible|montant négatif|date illisible \(attendu 02\/10\/2026\)|date d'envoi après aujourd'hui)$/.test(e)), `n° ${i}`);
     assert.equal(typeof F.messageImport(r), 'string');
     if (r.ajoutes) {
       assert.equal(E.etat.devis.length, r.ajoutes + (i % 3 ? avant : 0), `n° ${i}`);
@@ -32,6 +32,7 @@ test('1,000 generated CSV texts never throw and leave a sound state', () => {
     assert.equal(new Set(ids).size, ids.length);
     for (const d of E.etat.devis) {
       assert.ok(Number.isFinite(d.montant) && /^\d{4}-\d\d-\d\d$/.test(d.dateEnvoi) && d.client, `n° ${i}`);
+      if (!d.id.match(/^d\d$/)) assert.ok(d.montant >= 0 && d.dateEnvoi <= E.jour(), `n° ${i}`);
     }
     assert.doesNotThrow(() => { boucle('ouverture'); F.texteExport(); });
   }
