@@ -87,8 +87,6 @@ public:
     // Runs the message loop until the window is closed.
     void executer();
 
-    void fermer();
-
     struct Impl;
 
 private:
