@@ -31,11 +31,14 @@ test: installer-tests lint build windows
 SOURCES_C := $(shell find host bench tests -name '*.c' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.h')
 SCRIPTS_SH := $(wildcard scripts/*.sh bench/*.sh) .ci/run
 lint: installer-tests
-	npx --no-install eslint --max-warnings 0 .
-	clang-format --dry-run --Werror $(SOURCES_C)
-	@for c in $(filter %.c,$(SOURCES_C)); do \
+	@echo "eslint"
+	@npx --no-install eslint --max-warnings 0 --cache --cache-location node_modules/.cache/eslint/ .
+	@echo "clang-format --dry-run --Werror ($(words $(SOURCES_C)) fichiers)"
+	@clang-format --dry-run --Werror $(SOURCES_C)
+	@for c in $(filter %.c,$(SOURCES_C)); do echo "cc -Wall -Wextra -Werror $$c"; \
 	  cc -fsyntax-only -Wall -Wextra -Werror $$c $$(pkg-config --cflags webkit2gtk-4.1) || exit 1; done
-	shellcheck $(SCRIPTS_SH)
+	@echo "shellcheck $(SCRIPTS_SH)"
+	@shellcheck $(SCRIPTS_SH)
 
 tests-cpp:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
