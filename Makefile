@@ -3,7 +3,7 @@ BUILD := build
 JOBS  := 2
 NODE_TEST := node --test --test-concurrency=1
 
-.PHONY: run test test-rapide build installer installer-tests bench windows film captures clean tests-cpp tests-page
+.PHONY: run test test-rapide build installer installer-tests bench windows film captures clean tests-cpp tests-page lint
 
 installer:
 	@bash scripts/installer.sh run
@@ -23,8 +23,22 @@ windows: installer-tests
 	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD)/windows -j$(JOBS)
 
-test: installer-tests build windows
+test: installer-tests lint build windows
 	@$(MAKE) --no-print-directory tests-cpp tests-page
+
+# Static checks, a few seconds each: ESLint on every script; clang-format and the
+# compiler's warnings on the C and C++ sources; shellcheck on the shell scripts.
+SOURCES_C := $(shell find host bench tests -name '*.c' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.h')
+SCRIPTS_SH := $(wildcard scripts/*.sh bench/*.sh) .ci/run
+lint: installer-tests
+	@echo "eslint"
+	@npx --no-install eslint --max-warnings 0 --cache --cache-location node_modules/.cache/eslint/ .
+	@echo "clang-format --dry-run --Werror ($(words $(SOURCES_C)) fichiers)"
+	@clang-format --dry-run --Werror $(SOURCES_C)
+	@for c in $(filter %.c,$(SOURCES_C)); do echo "cc -Wall -Wextra -Werror $$c"; \
+	  cc -fsyntax-only -Wall -Wextra -Werror $$c $$(pkg-config --cflags webkit2gtk-4.1) || exit 1; done
+	@echo "shellcheck $(SCRIPTS_SH)"
+	@shellcheck $(SCRIPTS_SH)
 
 tests-cpp:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -7,6 +7,7 @@ import { buildSync } from 'esbuild';
 import { resolve } from 'node:path';
 import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
+import { mediane } from './outils/mesures.mjs';
 
 const DEVIS = 5000;
 const JOURNAL = 20000;
@@ -49,7 +50,7 @@ function mesurer() {
   for (let i = 0; i < 5000; i++) csv.push(`I-${i};Client importé ${i};Pose ${i};${1000 + i},50;02/10/2026;i${i}@example.com;`);
   const texteCSV = csv.join('\r\n');
 
-  const mediane = (t) => t.sort((a, b) => a - b)[t.length >> 1];
+  // Every run's time; the medians are taken outside the page.
   function chrono(tours, avant, faire) {
     const t = [];
     for (let k = 0; k < tours; k++) {
@@ -59,7 +60,7 @@ function mesurer() {
       faire();
       t.push(performance.now() - t0);
     }
-    return mediane(t);
+    return t;
   }
   // The floor writes the very entry that `sauver` writes, so both meet the same storage.
   const plancher = chrono(7, null, () => localStorage.setItem('elvarin.relances', JSON.stringify(E.etat)));
@@ -90,7 +91,9 @@ try {
   await page.goto(hote.url);
   await page.waitForFunction(() => document.getElementById('aujourdhui')?.textContent);
   await page.addScriptTag({ content: banc });
-  const r = await page.evaluate(mesurer);
+  const brut = await page.evaluate(mesurer);
+  const r = { ...brut };
+  for (const cle of ['plancher', 'passage', 'sauvegarde', 'lecture', 'import', 'rendu']) r[cle] = mediane(brut[cle]);
   const ligne = (nom, ms) => `  ${nom.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms  ${(ms / r.plancher).toFixed(2).padStart(6)} × plancher`;
   console.log(`boucle : ${DEVIS} devis, ${JOURNAL} lignes de journal, état de ${(r.octets / 1e6).toFixed(2)} M caractères`);
   console.log(ligne('plancher (JSON.stringify + setItem)', r.plancher));

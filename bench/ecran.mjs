@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { buildSync } from 'esbuild';
 import { chromium } from 'playwright-core';
 import { assembler } from '../scripts/assembler-page.mjs';
+import { mediane } from './outils/mesures.mjs';
 
 const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -68,8 +69,6 @@ function installer(n) {
   }, n);
 }
 
-const mediane = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
-
 // Median time of one full redraw, layout included (the message areas are sized in it).
 async function redessin(n, tours) {
   await installer(n);
@@ -78,7 +77,7 @@ async function redessin(n, tours) {
     for (let i = 0; i < tours; i++) {
       const d = performance.now();
       banc.rendre();
-      document.body.offsetHeight;
+      document.body.getBoundingClientRect(); // the layout belongs to the redraw
       t.push(performance.now() - d);
     }
     return t;

@@ -15,6 +15,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { mediane } from './outils/mesures.mjs';
 
 const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const executable = process.env.TAVOLIN_EXE || join(racine, 'build/elvarin-tavolin');
@@ -27,8 +28,8 @@ const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-fenetre-'));
 const plancher = join(atelier, 'plancher');
 const regard = join(atelier, 'regard');
 const drapeaux = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
-execFileSync('cc', ['-O2', '-o', plancher, join(racine, 'bench/plancher-webkit.c'), ...drapeaux]);
-execFileSync('cc', ['-O2', '-o', regard, join(racine, 'bench/regard.c'), '-lX11']);
+execFileSync('cc', ['-O2', '-Wall', '-Wextra', '-o', plancher, join(racine, 'bench/plancher-webkit.c'), ...drapeaux]);
+execFileSync('cc', ['-O2', '-Wall', '-Wextra', '-o', regard, join(racine, 'bench/regard.c'), '-lX11']);
 
 function fenetreDe(pid, titre) {
   const r = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${titre}$`], { encoding: 'utf8' });
@@ -65,7 +66,6 @@ async function mesurer(commande, args, env, titre) {
   return { dessin: changements.find(([, d]) => d)[0], rendu: changements.at(-1)[0], mem };
 }
 
-const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const hote = [];
 const base = [];
 try {

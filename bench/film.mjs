@@ -5,13 +5,10 @@
 import { demarrerHote } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
 import { ouvrirFilm, LARGEUR, HAUTEUR } from '../scripts/film/enregistrer.mjs';
+import { mediane } from './outils/mesures.mjs';
 
 const REPETITIONS = 40;
 
-const mediane = (l) => {
-  const s = [...l].sort((a, b) => a - b);
-  return s[Math.floor(s.length / 2)];
-};
 const ms = (x) => `${x.toFixed(2)} ms`;
 
 const hote = await demarrerHote();

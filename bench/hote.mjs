@@ -8,6 +8,7 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { EXECUTABLE, PORTS, sonde } from '../tests/outils/hote.mjs';
+import { centile, mediane } from './outils/mesures.mjs';
 
 const DEMARRAGES = Number(process.env.TOURS || 5);
 const REQUETES = 500;
@@ -84,11 +85,9 @@ async function latences(port) {
     if (i >= 20) mesures.push(performance.now() - t); // the first ones warm up
   }
   s.destroy();
-  return mesures.sort((a, b) => a - b);
+  return mesures;
 }
 
-const mediane = (v) => v[Math.floor(v.length / 2)];
-const centile = (v, c) => v[Math.min(v.length - 1, Math.floor(v.length * c))];
 
 async function mesurer(nom, lancer) {
   const demarrages = [];
@@ -101,7 +100,6 @@ async function mesurer(nom, lancer) {
     enfant.kill('SIGTERM');
     await fin;
   }
-  demarrages.sort((a, b) => a - b);
   return { nom, demarrage: mediane(demarrages), latence: mediane(lat), p95: centile(lat, 0.95) };
 }
 

@@ -4,14 +4,10 @@
 import { performance } from 'node:perf_hooks';
 import { csv } from '../outils/commun/csv.js';
 import { euros } from '../outils/commun/nombres.js';
+import { mediane } from './outils/mesures.mjs';
 
 const LIGNES = 10000;
 const TOURS = 7;
-
-function mediane(mesures) {
-  const triees = [...mesures].sort((a, b) => a - b);
-  return triees[Math.floor(triees.length / 2)];
-}
 
 // Median milliseconds of `TOURS` runs after one warm-up run.
 function mesurer(faire) {

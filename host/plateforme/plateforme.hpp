@@ -54,6 +54,7 @@ public:
         Prete,      // window and web view ready
         SansMoteur, // the web view cannot be created: the window stays, empty
         Fermee,     // the user closed the window while the web view was being made
+                    // (Windows, which makes it asynchronously; never on Linux)
     };
 
     // Called on the main thread with each text message that the page posts
@@ -86,8 +87,6 @@ public:
 
     // Runs the message loop until the window is closed.
     void executer();
-
-    void fermer();
 
     struct Impl;
 

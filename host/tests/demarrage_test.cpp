@@ -1,8 +1,8 @@
 // The port claim and the probe, on real loopback sockets, over a range of
 // ports found free for the occasion (never the tool's own range).
-#include "boucle.hpp"
 #include "demarrage.hpp"
 #include "page.hpp"
+#include "rebouclage.hpp"
 #include "serveur.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using boucle::Etranger;
+using rebouclage::Etranger;
 using horloge = std::chrono::steady_clock;
 
 long long millisecondes(horloge::duration d) {
@@ -33,7 +33,7 @@ struct Sondes {
 };
 
 TEST(Reclamation, LePremierPortLibreEstPrisSansSonde) {
-    const int base = boucle::plageLibre(3);
+    const int base = rebouclage::plageLibre(3);
     Sondes sondes;
     tavolin::Serveur serveur(tavolin::page());
     auto r = tavolin::reclamer(serveur, {base, base + 2}, sondes.fonction());
@@ -43,8 +43,8 @@ TEST(Reclamation, LePremierPortLibreEstPrisSansSonde) {
 }
 
 TEST(Reclamation, UnEtrangerQuiRepond404EstPasse) {
-    const int base = boucle::plageLibre(3);
-    Etranger etranger(base, boucle::REPONSE_404);
+    const int base = rebouclage::plageLibre(3);
+    Etranger etranger(base, rebouclage::REPONSE_404);
     Sondes sondes;
     tavolin::Serveur serveur(tavolin::page());
     auto r = tavolin::reclamer(serveur, {base, base + 2}, sondes.fonction());
@@ -55,8 +55,8 @@ TEST(Reclamation, UnEtrangerQuiRepond404EstPasse) {
 }
 
 TEST(Reclamation, UneSecondeInstanceTrouveLaPremiereDerriereUnEtranger) {
-    const int base = boucle::plageLibre(3);
-    Etranger etranger(base, boucle::REPONSE_404);
+    const int base = rebouclage::plageLibre(3);
+    Etranger etranger(base, rebouclage::REPONSE_404);
     tavolin::Serveur premiere(tavolin::page());
     ASSERT_EQ(tavolin::reclamer(premiere, {base, base + 2}, tavolin::dejaOuvert).port, base + 1);
     premiere.demarrer();
@@ -70,8 +70,8 @@ TEST(Reclamation, UneSecondeInstanceTrouveLaPremiereDerriereUnEtranger) {
 }
 
 TEST(Reclamation, UnEtrangerQuiRepond200PassePourLOutil) {
-    const int base = boucle::plageLibre(2);
-    Etranger etranger(base, boucle::REPONSE_200);
+    const int base = rebouclage::plageLibre(2);
+    Etranger etranger(base, rebouclage::REPONSE_200);
     tavolin::Serveur serveur(tavolin::page());
     auto r = tavolin::reclamer(serveur, {base, base + 1}, tavolin::dejaOuvert);
     EXPECT_EQ(r.issue, tavolin::Issue::DejaOuvert);
@@ -79,10 +79,10 @@ TEST(Reclamation, UnEtrangerQuiRepond200PassePourLOutil) {
 }
 
 TEST(Reclamation, ToutLaPlageTenueSansInstance) {
-    const int base = boucle::plageLibre(4);
+    const int base = rebouclage::plageLibre(4);
     std::vector<std::unique_ptr<Etranger>> etrangers;
     for (int p = base; p < base + 4; ++p)
-        etrangers.push_back(std::make_unique<Etranger>(p, boucle::REPONSE_404));
+        etrangers.push_back(std::make_unique<Etranger>(p, rebouclage::REPONSE_404));
     Sondes sondes;
     tavolin::Serveur serveur(tavolin::page());
     auto r = tavolin::reclamer(serveur, {base, base + 3}, sondes.fonction());
@@ -92,11 +92,11 @@ TEST(Reclamation, ToutLaPlageTenueSansInstance) {
 }
 
 TEST(Sonde, ReconnaitLOutilEtRienDAutre) {
-    const int base = boucle::plageLibre(6);
+    const int base = rebouclage::plageLibre(6);
     tavolin::Serveur outil(tavolin::page());
     ASSERT_TRUE(outil.ouvrir(base));
     outil.demarrer();
-    Etranger introuvable(base + 1, boucle::REPONSE_404);
+    Etranger introuvable(base + 1, rebouclage::REPONSE_404);
     Etranger redirection(base + 2, "HTTP/1.1 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
     Etranger charabia(base + 3, "SSH-2.0-OpenSSH_9.2\r\n\r\n");
     Etranger muet(base + 4, std::string{}); // accepts, reads, closes without a word
@@ -109,7 +109,7 @@ TEST(Sonde, ReconnaitLOutilEtRienDAutre) {
 }
 
 TEST(Sonde, LeCorpsNEstPasLu) {
-    const int port = boucle::plageLibre(1);
+    const int port = rebouclage::plageLibre(1);
     // A 200 whose announced body never comes: the answer's head is enough.
     Etranger lent(port, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\ndebut");
     EXPECT_TRUE(tavolin::dejaOuvert(port));
@@ -119,11 +119,11 @@ TEST(Sonde, LeCorpsNEstPasLu) {
 // bound, then the probe gives up; likewise one that answers a byte at a time,
 // as the bound covers the whole request and not each read.
 TEST(Sonde, UnEtrangerMuetOuTropLentCouteLaBorneDeLaSonde) {
-    const int base = boucle::plageLibre(2);
+    const int base = rebouclage::plageLibre(2);
     Etranger muet(base, std::nullopt);
 
     // Dribbles a 200 answer, one byte every 100 ms.
-    const int goutte = boucle::ecouter(base + 1);
+    const int goutte = rebouclage::ecouter(base + 1);
     ASSERT_GE(goutte, 0);
     std::thread fil([goutte] {
         int c = ::accept4(goutte, nullptr, nullptr, SOCK_CLOEXEC);
@@ -161,7 +161,7 @@ struct Journal {
         l.fenetre = [this](int port) {
             lignes.push_back("fenetre " + std::to_string(port));
             // The page server already answers when the window is made.
-            auto r = boucle::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+            auto r = rebouclage::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
             lignes.push_back(r.ends_with(std::string(tavolin::page())) ? "page servie" : "page absente");
             return 3;
         };
@@ -170,7 +170,7 @@ struct Journal {
 };
 
 TEST(Lancer, UnPortPrisDonneLaFenetreApresLeServeur) {
-    const int base = boucle::plageLibre(2);
+    const int base = rebouclage::plageLibre(2);
     Journal journal;
     EXPECT_EQ(tavolin::lancer(journal.lancement({base, base + 1})), 3);
     EXPECT_EQ(journal.lignes, (std::vector<std::string>{"fenetre " + std::to_string(base), "page servie"}));
@@ -182,7 +182,7 @@ TEST(Lancer, UnPortPrisDonneLaFenetreApresLeServeur) {
 }
 
 TEST(Lancer, DejaOuvertLeDitEtSArrete) {
-    const int base = boucle::plageLibre(2);
+    const int base = rebouclage::plageLibre(2);
     tavolin::Serveur premiere(tavolin::page());
     ASSERT_TRUE(premiere.ouvrir(base));
     premiere.demarrer();
@@ -194,12 +194,12 @@ TEST(Lancer, DejaOuvertLeDitEtSArrete) {
 }
 
 TEST(Lancer, SansPortLeDitPuisOuvreLaVersionEnLigne) {
-    const int base = boucle::plageLibre(10);
+    const int base = rebouclage::plageLibre(10);
     std::vector<std::unique_ptr<Etranger>> etrangers;
     // One of them never answers: its probe runs into the bound.
     etrangers.push_back(std::make_unique<Etranger>(base, std::nullopt));
     for (int p = base + 1; p < base + 10; ++p)
-        etrangers.push_back(std::make_unique<Etranger>(p, boucle::REPONSE_404));
+        etrangers.push_back(std::make_unique<Etranger>(p, rebouclage::REPONSE_404));
     Journal journal;
     EXPECT_EQ(tavolin::lancer(journal.lancement({base, base + 9})), 0);
     const std::string enLigne(tavolin::ADRESSE_EN_LIGNE);

@@ -1,5 +1,4 @@
-// The link opener: which addresses leave, how a Windows command line is
-// written, and the real hand-over to xdg-open.
+// The link opener: which addresses leave, and the real hand-over to xdg-open.
 #include "ouvreur.hpp"
 #include "plateforme.hpp"
 
@@ -47,35 +46,6 @@ TEST(Ouvreur, AdressesAccepteesEtRefusees) {
         {"sms", false},
     };
     for (const auto& c : cas) EXPECT_EQ(tavolin::adresseAcceptee(c.adresse), c.acceptee) << c.adresse;
-}
-
-TEST(Ouvreur, GuillemetsDeLaLigneDeCommandeWindows) {
-    const struct {
-        std::string argument;
-        std::string ecrit;
-    } cas[] = {
-        {"simple", "simple"},
-        {"", R"("")"},
-        {"deux mots", R"("deux mots")"},
-        {"tab\there", "\"tab\there\""},
-        {R"(dit "oui")", R"("dit \"oui\"")"},
-        {R"(a"b)", R"("a\"b")"},
-        {R"(C:\dossier\)", R"(C:\dossier\)"},            // no blank: left alone
-        {R"(C:\mon dossier\)", R"("C:\mon dossier\\")"}, // before the closing quote
-        {R"(C:\mon dossier\\)", R"("C:\mon dossier\\\\")"},
-        {R"(a\"b c)", R"("a\\\"b c")"}, // before an inner quote
-        {R"(a\\b c)", R"("a\\b c")"},   // elsewhere: unchanged
-        {R"(\)", R"(\)"},
-        {"\"", R"("\"")"},
-        {"mailto:a@b.fr?subject=Devis%20n%C2%B01", "mailto:a@b.fr?subject=Devis%20n%C2%B01"},
-    };
-    for (const auto& c : cas) EXPECT_EQ(tavolin::argumentWindows(c.argument), c.ecrit) << c.argument;
-
-    EXPECT_EQ(
-        tavolin::ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", "https://exemple.fr/a b"}),
-        R"(rundll32 url.dll,FileProtocolHandler "https://exemple.fr/a b")");
-    EXPECT_EQ(tavolin::ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", ""}),
-              R"(rundll32 url.dll,FileProtocolHandler "")");
 }
 
 // A recording xdg-open first on PATH: each run writes its arguments, one per

@@ -1,6 +1,6 @@
 // The page server on a real loopback socket, read byte for byte.
-#include "boucle.hpp"
 #include "page.hpp"
+#include "rebouclage.hpp"
 #include "serveur.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using boucle::Connexion;
+using rebouclage::Connexion;
 
 const std::string PAGE(tavolin::page());
 
@@ -39,7 +39,7 @@ std::string reponseIntrouvable(const std::string& connexion = "") {
 class ServeurPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = boucle::plageLibre(1);
+        port = rebouclage::plageLibre(1);
         serveur = std::make_unique<tavolin::Serveur>(tavolin::page());
         ASSERT_TRUE(serveur->ouvrir(port));
         serveur->demarrer();
@@ -164,8 +164,8 @@ TEST_F(ServeurPage, UneRequeteMalFormeeNeFermeQueSaConnexion) {
 
 TEST_F(ServeurPage, UnPairQuiCoupeEnPleineReponseNeTouchePasLesAutres) {
     for (int i = 0; i < 20; ++i) {
-        int s = boucle::connecter(port);
-        boucle::envoyer(s, "GET / HTTP/1.1\r\n\r\n");
+        int s = rebouclage::connecter(port);
+        rebouclage::envoyer(s, "GET / HTTP/1.1\r\n\r\n");
         char premier;
         ASSERT_EQ(::recv(s, &premier, 1, 0), 1);
         linger brutal{1, 0}; // reset instead of an orderly close
@@ -197,8 +197,9 @@ TEST_F(ServeurPage, DeuxCentsRequetesSimultanees) {
     std::vector<std::string> reponses(N);
     std::vector<std::thread> clients;
     for (int i = 0; i < N; ++i)
-        clients.emplace_back(
-            [&, i] { reponses[i] = boucle::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n"); });
+        clients.emplace_back([&, i] {
+            reponses[i] = rebouclage::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+        });
     for (auto& c : clients) c.join();
     int justes = 0;
     for (const auto& r : reponses) justes += r == reponsePage("Connection: close\r\n");
@@ -206,7 +207,7 @@ TEST_F(ServeurPage, DeuxCentsRequetesSimultanees) {
 }
 
 TEST(Serveur, LesRequetesArriveesAvantLeDemarrageAttendentDansLaFile) {
-    const int port = boucle::plageLibre(1);
+    const int port = rebouclage::plageLibre(1);
     tavolin::Serveur serveur(tavolin::page());
     ASSERT_TRUE(serveur.ouvrir(port));
     Connexion tot(port);
@@ -217,9 +218,9 @@ TEST(Serveur, LesRequetesArriveesAvantLeDemarrageAttendentDansLaFile) {
 }
 
 TEST(Serveur, UnPortDejaTenuNeSOuvrePas) {
-    const int port = boucle::plageLibre(1);
+    const int port = rebouclage::plageLibre(1);
     {
-        boucle::Etranger etranger(port, std::nullopt);
+        rebouclage::Etranger etranger(port, std::nullopt);
         tavolin::Serveur serveur(tavolin::page());
         EXPECT_FALSE(serveur.ouvrir(port));
     }
@@ -229,7 +230,7 @@ TEST(Serveur, UnPortDejaTenuNeSOuvrePas) {
         int oui = 1;
         ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
         ::setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &oui, sizeof oui);
-        sockaddr_in tout = boucle::adresse(port);
+        sockaddr_in tout = rebouclage::adresse(port);
         tout.sin_addr.s_addr = htonl(INADDR_ANY);
         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&tout), sizeof tout), 0);
         ASSERT_EQ(::listen(s, 4), 0);
@@ -243,16 +244,16 @@ TEST(Serveur, UnPortDejaTenuNeSOuvrePas) {
     // No address sharing: a second server cannot take the port either.
     tavolin::Serveur second(tavolin::page());
     EXPECT_FALSE(second.ouvrir(port));
-    EXPECT_EQ(boucle::ecouter(port), -1);
+    EXPECT_EQ(rebouclage::ecouter(port), -1);
 }
 
 TEST(Serveur, EcouteSeulementSurLaBoucleLocale) {
-    const int port = boucle::plageLibre(1);
+    const int port = rebouclage::plageLibre(1);
     tavolin::Serveur serveur(tavolin::page());
     ASSERT_TRUE(serveur.ouvrir(port));
     // Another loopback address on the same port is still free: the server did
     // not take every interface.
-    sockaddr_in autre = boucle::adresse(port);
+    sockaddr_in autre = rebouclage::adresse(port);
     autre.sin_addr.s_addr = htonl(0x7f000002); // 127.0.0.2
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&autre), sizeof autre), 0);

@@ -213,8 +213,4 @@ void FenetreWeb::executer() {
     if (impl->fenetre) gtk_main();
 }
 
-void FenetreWeb::fermer() {
-    if (impl->fenetre) gtk_widget_destroy(impl->fenetre);
-}
-
 } // namespace tavolin::plateforme

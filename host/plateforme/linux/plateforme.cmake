@@ -3,9 +3,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
-add_library(tavolin-plateforme STATIC ${SOURCES_PLATEFORME})
-target_include_directories(tavolin-plateforme PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
-target_link_libraries(tavolin-plateforme PUBLIC PkgConfig::WEBKIT Threads::Threads)
+add_library(tavolin-plateforme-linux STATIC ${SOURCES_PLATEFORME})
+target_include_directories(tavolin-plateforme-linux PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_link_libraries(tavolin-plateforme-linux PUBLIC PkgConfig::WEBKIT Threads::Threads)
+tavolin_avertissements(tavolin-plateforme-linux)
 
 # A peer that closes mid-answer must end that connection, not the process.
 target_compile_definitions(tavolin-http INTERFACE CPPHTTPLIB_SEND_FLAGS=MSG_NOSIGNAL)

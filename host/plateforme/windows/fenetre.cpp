@@ -174,7 +174,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
         x = moitieParDefaut(GetSystemMetrics(SM_CXSCREEN) - reglages.largeur);
         y = moitieParDefaut(GetSystemMetrics(SM_CYSCREEN) - reglages.hauteur);
     }
-    f.fenetre = CreateWindowExW(0, CLASSE, largeur16(reglages.titre).c_str(), WS_OVERLAPPEDWINDOW, x, y,
+    f.fenetre = CreateWindowExW(0, CLASSE, versUtf16(reglages.titre).c_str(), WS_OVERLAPPEDWINDOW, x, y,
                                 reglages.largeur, reglages.hauteur, nullptr, nullptr, module, &f);
     if (f.fenetre == nullptr) abandonner();
     ShowWindow(f.fenetre, SW_SHOW);
@@ -197,7 +197,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
                     std::string texte;
                     LPWSTR brut = nullptr;
                     if (SUCCEEDED(arguments->TryGetWebMessageAsString(&brut)) && brut != nullptr)
-                        texte = largeur8(brut);
+                        texte = versUtf8(brut);
                     CoTaskMemFree(brut);
                     f.reception(texte);
                     return S_OK;
@@ -252,23 +252,19 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
 }
 
 void FenetreWeb::scriptDocument(const std::string& script) {
-    impl->vue->AddScriptToExecuteOnDocumentCreated(largeur16(script).c_str(), nullptr);
+    impl->vue->AddScriptToExecuteOnDocumentCreated(versUtf16(script).c_str(), nullptr);
 }
 
 void FenetreWeb::executerScript(const std::string& script) {
-    impl->vue->ExecuteScript(largeur16(script).c_str(), nullptr);
+    impl->vue->ExecuteScript(versUtf16(script).c_str(), nullptr);
 }
 
 void FenetreWeb::reveiller() { PostThreadMessageW(impl->fil, REVEIL, 0, 0); }
 
-void FenetreWeb::naviguer(const std::string& adresse) { impl->vue->Navigate(largeur16(adresse).c_str()); }
+void FenetreWeb::naviguer(const std::string& adresse) { impl->vue->Navigate(versUtf16(adresse).c_str()); }
 
 void FenetreWeb::executer() {
     while (impl->tour()) {}
-}
-
-void FenetreWeb::fermer() {
-    if (impl->fenetre) DestroyWindow(impl->fenetre);
 }
 
 } // namespace tavolin::plateforme

@@ -21,20 +21,22 @@ include_directories(SYSTEM "${CMAKE_BINARY_DIR}/deps/json")
 
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 list(REMOVE_ITEM SOURCES_PLATEFORME "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
-add_library(tavolin-plateforme STATIC ${SOURCES_PLATEFORME})
-target_include_directories(tavolin-plateforme PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
-target_include_directories(tavolin-plateforme PRIVATE "${CMAKE_SOURCE_DIR}/host/src")
-target_include_directories(tavolin-plateforme SYSTEM PRIVATE "${WEBVIEW2_DIR}/include")
-target_compile_definitions(tavolin-plateforme PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_compile_options(tavolin-plateforme PRIVATE -Wall -Wextra)
+add_library(tavolin-plateforme-windows STATIC ${SOURCES_PLATEFORME})
+target_include_directories(tavolin-plateforme-windows PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_include_directories(tavolin-plateforme-windows SYSTEM PRIVATE "${WEBVIEW2_DIR}/include")
+# Only this layer includes the system's headers.
+target_compile_definitions(tavolin-plateforme-windows PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+tavolin_avertissements(tavolin-plateforme-windows)
 # Microsoft's loader, linked in; the executable carries its whole runtime with it.
-target_link_libraries(tavolin-plateforme PUBLIC
+target_link_libraries(tavolin-plateforme-windows PUBLIC
   "${WEBVIEW2_DIR}/libWebView2LoaderStatic.a" ole32 advapi32 user32 version Threads::Threads)
-target_link_options(tavolin-plateforme INTERFACE -static -static-libgcc -static-libstdc++
+target_link_options(tavolin-plateforme-windows INTERFACE -static -static-libgcc -static-libstdc++
   $<$<CONFIG:Release>:-s>)
 # What the loader needs of MSVC's runtime goes straight into the executable: as an
 # archive member it would come too early on the link line to be picked.
-target_sources(tavolin-plateforme INTERFACE "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+set(TAVOLIN_EXE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp" PROPERTIES
+  COMPILE_DEFINITIONS "UNICODE;_UNICODE;WIN32_LEAN_AND_MEAN;NOMINMAX")
 
 # Resources: the icon's five images drawn from the committed drawing, the
 # manifest and the version block.
@@ -64,4 +66,4 @@ set(MANIFESTE "${RESSOURCES}/tavolin.manifest")
 set(RC "${CMAKE_BINARY_DIR}/ressources/tavolin.rc")
 configure_file("${RESSOURCES}/tavolin.rc.in" "${RC}" @ONLY)
 set_source_files_properties("${RC}" PROPERTIES OBJECT_DEPENDS "${ICONE};${MANIFESTE}")
-target_sources(tavolin-plateforme INTERFACE "${RC}")
+list(APPEND TAVOLIN_EXE_SOURCES "${RC}")

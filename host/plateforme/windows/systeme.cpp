@@ -1,9 +1,8 @@
 // Windows: the main thread's COM apartment, the protocol-handler hand-over, the
 // message box and the data folder.
+#include "ligne_commande.hpp"
 #include "plateforme.hpp"
 #include "texte.hpp"
-
-#include "ouvreur.hpp"
 
 #include <objbase.h>
 #include <windows.h>
@@ -13,7 +12,7 @@
 
 namespace tavolin::plateforme {
 
-std::wstring largeur16(std::string_view texte) {
+std::wstring versUtf16(std::string_view texte) {
     if (texte.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0);
     std::wstring large(static_cast<size_t>(n), L'\0');
@@ -21,7 +20,7 @@ std::wstring largeur16(std::string_view texte) {
     return large;
 }
 
-std::string largeur8(std::wstring_view texte) {
+std::string versUtf8(std::wstring_view texte) {
     if (texte.empty()) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0, nullptr,
                                 nullptr);
@@ -46,7 +45,7 @@ void lancerGestionnaire(const std::string& adresse) {
     std::wstring programme = std::wstring(systeme, n) + L"\\rundll32.exe";
 
     std::wstring ligne =
-        largeur16(ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", adresse}));
+        versUtf16(ligneCommandeWindows("rundll32", {"url.dll,FileProtocolHandler", adresse}));
     std::vector<wchar_t> modifiable(ligne.begin(), ligne.end());
     modifiable.push_back(L'\0');
 
@@ -73,7 +72,7 @@ void reglerEcoute(std::intptr_t socket) {
 }
 
 void message(const std::string& titre, const std::string& texte) {
-    MessageBoxW(nullptr, largeur16(texte).c_str(), largeur16(titre).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(nullptr, versUtf16(texte).c_str(), versUtf16(titre).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 std::filesystem::path dossierDonnees() {

@@ -4,6 +4,6 @@
 #include <string_view>
 
 namespace tavolin::plateforme {
-std::wstring largeur16(std::string_view texte);
-std::string largeur8(std::wstring_view texte);
+std::wstring versUtf16(std::string_view texte);
+std::string versUtf8(std::wstring_view texte);
 } // namespace tavolin::plateforme

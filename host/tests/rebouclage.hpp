@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace boucle {
+namespace rebouclage {
 
 inline sockaddr_in adresse(int port) {
     sockaddr_in a{};
@@ -105,7 +105,7 @@ public:
     Connexion& operator=(const Connexion&) = delete;
 
     bool ouverte() const { return s >= 0; }
-    void envoyer(const std::string& d) { boucle::envoyer(s, d); }
+    void envoyer(const std::string& d) { rebouclage::envoyer(s, d); }
 
     // The next answer (head and, unless `tete`, its Content-Length body);
     // nothing when the peer closed first.
@@ -187,4 +187,4 @@ inline const std::string REPONSE_404 =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
 inline const std::string REPONSE_200 = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
 
-} // namespace boucle
+} // namespace rebouclage
