@@ -3,7 +3,10 @@
 // tool started, and removed with dpkg -r. The package goes whatever happens.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { gunzipSync } from 'node:zlib';
 import { demarrerHote } from '../outils/hote.mjs';
 import { fenetres } from '../windows/wine.mjs';
 import { ARCHITECTURE, PAGE, PAQUET_DEB, VERSION, lancer } from './paquets.mjs';
@@ -71,6 +74,17 @@ describe('paquet Debian', () => {
       assert.equal(proprietaire, 'root/root', chemin);
       const attendu = droits.startsWith('d') || chemin === `./usr/bin/${NOM}` ? 'rwxr-xr-x' : 'rw-r--r--';
       assert.equal(droits.slice(1), attendu, chemin);
+    }
+  });
+
+  test('le changelog du paquet commence par sa version', async () => {
+    const dossier = mkdtempSync(join(tmpdir(), 'tavolin-deb-'));
+    try {
+      await lancer('dpkg-deb', ['--extract', PAQUET_DEB, dossier]);
+      const changelog = gunzipSync(readFileSync(join(dossier, `usr/share/doc/${NOM}/changelog.gz`))).toString('utf8');
+      assert.equal(changelog.split('\n')[0].match(/^\S+ \(([^)]+)\)/)?.[1], VERSION);
+    } finally {
+      rmSync(dossier, { recursive: true, force: true });
     }
   });
 
