@@ -7,15 +7,19 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { sonde, PORTS } from '../outils/hote.mjs';
 import { EXECUTABLE_WINDOWS } from '../windows/executable.mjs';
 import { lirePE, lireVersion, RT_VERSION } from '../windows/pe.mjs';
-import { nouvelleFenetre, preparerWine, quand, valider } from '../windows/wine.mjs';
+import { attendre, nouvelleFenetre, preparerWine, quand, valider } from '../windows/wine.mjs';
 import { PAGE, SETUP, VERSION, lancer } from './paquets.mjs';
 
 const CLE = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ElvarinTavolin';
 const EXE = 'elvarin-tavolin.exe';
 const DESINSTALLEUR = 'desinstaller-tavolin.exe';
+const PAGE_WEBVIEW2 = 'https://developer.microsoft.com/fr-fr/microsoft-edge/webview2/';
+const executer = promisify(execFile);
 
 describe('programme d\'installation Windows sous Wine', () => {
   let wine;
@@ -170,5 +174,38 @@ describe('programme d\'installation Windows sous Wine', () => {
     assert.ok(!existsSync(chemins.menu), chemins.menu);
     assert.ok(!existsSync(chemins.bureau), chemins.bureau);
     assert.equal(readFileSync(devis, 'utf8'), '{"devis":[]}');
+  });
+
+  describe('avec ses fenêtres', () => {
+    let outil;
+
+    test("l'installation signale le composant WebView2 absent avant de finir, puis ouvre Tavolin", async () => {
+      const setup = wine.lancer(SETUP);
+      const fenetre = await nouvelleFenetre('^Installation de Tavolin', []);
+      await attendre(2000); // the page's buttons exist once the window has drawn
+      await valider(fenetre); // « Installer », the desktop shortcut ticked
+      // The message box shares the setup's title.
+      const boite = await nouvelleFenetre('^Installation de Tavolin', [fenetre]);
+      assert.ok(existsSync(join(chemins.installation.linux, EXE)), 'installé avant le message');
+      const avant = wine.ouvertes().length;
+      await valider(boite); // « Oui » : la page de Microsoft
+      await quand(() => wine.ouvertes().length > avant, 'la page du composant');
+      assert.deepEqual(wine.ouvertes().slice(avant), [PAGE_WEBVIEW2]);
+      await attendre(1000);
+      await valider(fenetre); // « Fermer », « Ouvrir Tavolin » coché
+      assert.deepEqual(await setup.fin, { code: 0, signal: null });
+      outil = await nouvelleFenetre('^Tavolin$', []); // the tool's own missing-runtime box
+    });
+
+    test('la désinstallation, Tavolin ouvert, demande de le fermer ; Annuler la laisse sans rien toucher', async () => {
+      const { installation } = chemins;
+      const desinstallation = wine.lancer(join(installation.linux, DESINSTALLEUR), `_?=${installation.windows}`);
+      const boite = await nouvelleFenetre('sinstallation de Tavolin', []);
+      await executer('xdotool', ['key', '--window', boite, 'Escape']);
+      assert.deepEqual(await desinstallation.fin, { code: 2, signal: null });
+      assert.deepEqual(readdirSync(installation.linux).sort(), [DESINSTALLEUR, EXE]);
+      assert.ok(await entree());
+      await valider(outil);
+    });
   });
 });
