@@ -14,15 +14,16 @@ if(WIN32)
   set(NSI "${CMAKE_BINARY_DIR}/paquets-nsis/tavolin.nsi")
   set(EXE_WINDOWS "${CMAKE_BINARY_DIR}/elvarin-tavolin.exe")
   configure_file("${SOURCES_PAQUETS}/windows/tavolin.nsi.in" "${NSI}" @ONLY)
-  add_custom_command(OUTPUT "${SETUP}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${PAQUETS}"
-    COMMAND "${MAKENSIS}" -V2 -INPUTCHARSET UTF8 "${NSI}"
-    DEPENDS elvarin-tavolin "${NSI}" "${ICONE}"
-    COMMENT "Programme d'installation Windows"
-    VERBATIM)
-  add_custom_target(paquet-windows DEPENDS "${SETUP}")
-  if(NOT MAKENSIS)
-    add_custom_command(TARGET paquet-windows PRE_BUILD
+  if(MAKENSIS)
+    add_custom_command(OUTPUT "${SETUP}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${PAQUETS}"
+      COMMAND "${MAKENSIS}" -V2 -INPUTCHARSET UTF8 "${NSI}"
+      DEPENDS elvarin-tavolin "${NSI}" "${ICONE}"
+      COMMENT "Programme d'installation Windows"
+      VERBATIM)
+    add_custom_target(paquet-windows DEPENDS "${SETUP}")
+  else()
+    add_custom_target(paquet-windows
       COMMAND "${CMAKE_COMMAND}" -E echo "makensis introuvable : installez le paquet nsis"
       COMMAND "${CMAKE_COMMAND}" -E false)
   endif()
