@@ -4,6 +4,7 @@ JOBS  := 2
 NODE_TEST := node --test --test-concurrency=1
 
 .PHONY: run test test-rapide build installer installer-tests bench windows film captures clean tests-cpp tests-page lint
+.PHONY: paquets
 
 installer:
 	@bash scripts/installer.sh run
@@ -23,7 +24,14 @@ windows: installer-tests
 	@cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD)/windows -j$(JOBS)
 
-test: installer-tests lint build windows
+# What a user installs, into $(BUILD)/paquets: the Debian package and the Windows
+# setup program.
+paquets: build windows
+	@cmake --build $(BUILD) --target paquet-deb
+	@cmake -S . -B $(BUILD)/windows -DPAQUETS=$(abspath $(BUILD))/paquets >/dev/null
+	@cmake --build $(BUILD)/windows --target paquet-windows
+
+test: installer-tests lint build windows paquets
 	@$(MAKE) --no-print-directory tests-cpp tests-page
 
 # Static checks, a few seconds each: ESLint on every script; clang-format and the

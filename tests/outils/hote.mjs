@@ -24,12 +24,13 @@ export async function sonde(port) {
 }
 
 // Starts the executable; resolves once a port of the range that did not answer
-// before now answers the probe. `env` adds to or overrides the environment.
-export async function demarrerHote({ env = {}, home } = {}) {
+// before now answers the probe. `env` adds to or overrides the environment;
+// `executable` starts another copy (an installed one).
+export async function demarrerHote({ env = {}, home, executable = EXECUTABLE } = {}) {
   const avant = new Set();
   for (const p of PORTS) if (await sonde(p)) avant.add(p);
   const dossier = home || mkdtempSync(join(tmpdir(), 'tavolin-home-'));
-  const enfant = spawn(EXECUTABLE, [], {
+  const enfant = spawn(executable, [], {
     env: { ...process.env, HOME: dossier, XDG_DATA_HOME: '', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -22,7 +22,8 @@ export async function quand(condition, quoi) {
   throw new Error(`jamais arrivé : ${quoi}`);
 }
 
-export async function preparerWine() {
+// `plus` adds to or overrides the prefix's environment.
+export async function preparerWine(plus = {}) {
   const dossier = mkdtempSync(join(tmpdir(), 'tavolin-wine-'));
   const outils = join(dossier, 'bin');
   const journal = join(dossier, 'ouvertes.txt');
@@ -35,6 +36,7 @@ export async function preparerWine() {
     WINEDEBUG: '-all',
     WINEDLLOVERRIDES: 'mscoree,mshtml=', // no Mono or Gecko prompt in a fresh prefix
     PATH: `${outils}:${process.env.PATH}`,
+    ...plus,
   };
   await executer('wine', ['wineboot', '-i'], { env });
   await executer('wineserver', ['-w'], { env });
@@ -43,8 +45,8 @@ export async function preparerWine() {
     env,
     // The addresses that reached the system's handler, in order.
     ouvertes: () => (existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : []),
-    lancer() {
-      const enfant = spawn('wine', [EXECUTABLE_WINDOWS], { env, stdio: 'ignore' });
+    lancer(exe = EXECUTABLE_WINDOWS, ...args) {
+      const enfant = spawn('wine', [exe, ...args], { env, stdio: 'ignore' });
       const fin = new Promise((r) => enfant.once('exit', (code, signal) => r({ code, signal })));
       return { enfant, fin };
     },

@@ -11,10 +11,9 @@ tavolin_avertissements(tavolin-plateforme-linux)
 # A peer that closes mid-answer must end that connection, not the process.
 target_compile_definitions(tavolin-http INTERFACE CPPHTTPLIB_SEND_FLAGS=MSG_NOSIGNAL)
 
-# `cmake --install`: the executable, its menu entry and its icon (the same
-# drawing as the window's).
+# `cmake --install`: the menu entry and its icon (the same drawing as the
+# window's); the executable's own rule is in cmake/paquets.cmake, once it exists.
 include(GNUInstallDirs)
-install(PROGRAMS "$<TARGET_FILE:elvarin-tavolin>" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/host/ressources/elvarin-tavolin.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_SOURCE_DIR}/host/ressources/icone.svg"
