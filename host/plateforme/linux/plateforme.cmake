@@ -5,6 +5,7 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 add_library(tavolin-plateforme STATIC ${SOURCES_PLATEFORME})
 target_include_directories(tavolin-plateforme PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_include_directories(tavolin-plateforme PRIVATE "${CMAKE_SOURCE_DIR}/host/src")
 target_link_libraries(tavolin-plateforme PUBLIC PkgConfig::WEBKIT Threads::Threads)
 
 # A peer that closes mid-answer must end that connection, not the process.
