@@ -9,12 +9,35 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using boucle::Connexion;
+// Every answer carries the date it was made; checked, then taken out so that
+// the rest compares byte for byte.
+std::string sansDate(const std::string& reponse) {
+    static const std::regex date(
+        "\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 2[0-9]{3} [0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT\r\n");
+    const auto finTete = reponse.find("\r\n\r\n");
+    std::smatch m;
+    const std::string tete = reponse.substr(0, finTete + 2);
+    if (!std::regex_search(tete, m, date)) return reponse; // compared as is, so the fault shows
+    return reponse.substr(0, static_cast<size_t>(m.position(0))) + "\r\n" +
+           reponse.substr(static_cast<size_t>(m.position(0) + m.length(0)));
+}
+
+class Connexion : public boucle::Connexion {
+public:
+    using boucle::Connexion::Connexion;
+    std::optional<std::string> reponse(bool tete = false) {
+        auto r = boucle::Connexion::reponse(tete);
+        if (r) *r = sansDate(*r);
+        return r;
+    }
+};
 
 const std::string PAGE(tavolin::page());
 
@@ -198,7 +221,7 @@ TEST_F(ServeurPage, DeuxCentsRequetesSimultanees) {
     std::vector<std::thread> clients;
     for (int i = 0; i < N; ++i)
         clients.emplace_back(
-            [&, i] { reponses[i] = boucle::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n"); });
+            [&, i] { reponses[i] = sansDate(boucle::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n")); });
     for (auto& c : clients) c.join();
     int justes = 0;
     for (const auto& r : reponses) justes += r == reponsePage("Connection: close\r\n");
