@@ -14,12 +14,16 @@ size_t plafondConnexions(unsigned long limiteFichiers) {
 Connexions::Admission Connexions::admettre(Id id, Instant maintenant) {
     Admission a;
     if (table.size() - partantes >= plafond) {
+        if (partantes >= MARGE) {
+            a.attendre = true;
+            return a;
+        }
         auto choisie = table.end();
         for (auto it = table.begin(); it != table.end(); ++it) {
             if (it->second.occupee || it->second.partante) continue;
             if (choisie == table.end() || it->second.derniere < choisie->second.derniere) choisie = it;
         }
-        if (choisie == table.end() || partantes >= MARGE) return a;
+        if (choisie == table.end()) return a;
         choisie->second.partante = true;
         ++partantes;
         a.evincee = choisie->first;

@@ -25,10 +25,12 @@ public:
     struct Admission {
         bool admise = false;
         std::optional<Id> evincee; // to close now, to make room
+        bool attendre = false;     // not refused: ask again once one has gone
     };
     // A new connection. At the cap, the one idle the longest (not writing an
     // answer, not already leaving) gives way; with none such, the new one is
-    // refused. Connections leaving but not yet gone count, up to a margin.
+    // refused. Connections leaving but not yet gone count, up to a margin past
+    // which the newcomer waits for them.
     Admission admettre(Id id, Instant maintenant);
 
     // Bytes came or an answer was sent: the connection is not idle.

@@ -215,13 +215,15 @@ Issue Lecteur::lire(Requete& r) {
     return Issue::Prete;
 }
 
-void Lecteur::vider() {
+bool Lecteur::vider() {
     size_t lus = fin - debut;
     debut = fin = 0;
-    while (lus < CORPS_MAX && remplir()) {
+    while (lus < CORPS_MAX) {
+        if (!remplir()) return true;
         lus += fin;
         debut = fin = 0;
     }
+    return false;
 }
 
 std::string cheminDeLaCible(std::string_view cible) {

@@ -47,7 +47,8 @@ public:
     int statut() const { return statut_; }
     // After an error answer: reads and drops what the peer still sends, up to a
     // bound, so that closing does not reset the connection over the answer.
-    void vider();
+    // False when the peer was still sending at the bound.
+    bool vider();
     // True when bytes of a next request are already here (pipelining).
     bool enAttente() const { return debut < fin; }
 

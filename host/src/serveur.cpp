@@ -39,6 +39,7 @@ struct Serveur::Impl final : httplib::Server {
 
     std::mutex verrou;
     std::condition_variable finies;
+    std::condition_variable partie; // a connection left the table
     Connexions connexions;
     size_t enCours = 0; // counted from the accept, before the thread runs
     bool arret = false;
@@ -95,9 +96,15 @@ struct Serveur::Impl final : httplib::Server {
     static auto maintenant() { return std::chrono::steady_clock::now(); }
 
     bool admettre(socket_t sock) {
-        std::lock_guard garde(verrou);
-        if (arret) return false;
-        auto admission = connexions.admettre(static_cast<Connexions::Id>(sock), maintenant());
+        std::unique_lock garde(verrou);
+        Connexions::Admission admission;
+        for (;;) {
+            if (arret) return false;
+            admission = connexions.admettre(static_cast<Connexions::Id>(sock), maintenant());
+            if (!admission.attendre) break;
+            // Enough are already leaving: wait for one to be gone.
+            partie.wait(garde);
+        }
         // Its own thread closes the socket once it is out of the table, so the
         // number shut here cannot have gone to another connection meanwhile.
         if (admission.evincee) httplib::detail::shutdown_socket(static_cast<socket_t>(*admission.evincee));
@@ -165,9 +172,16 @@ struct Serveur::Impl final : httplib::Server {
                 const std::string date = http::dateHttp(std::chrono::system_clock::now());
                 ecrire(sock, http::teteReponse(lecteur.statut(), {{"Connection", "close"}}, 0, date));
                 noter(sock, false);
-                // The answer reaches the peer before the close, whatever it still sends.
-                httplib::detail::shutdown_socket(sock);
-                lecteur.vider();
+                // The answer reaches the peer before the close: our side ends,
+                // what the peer still sends is read and dropped, up to a bound.
+                // Past it the connection is reset, which stops the peer at once.
+                ::shutdown(sock, 1); // SHUT_WR, SD_SEND
+                if (!lecteur.vider()) {
+                    linger sec{};
+                    sec.l_onoff = 1;
+                    sec.l_linger = 0;
+                    ::setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&sec), sizeof sec);
+                }
                 return;
             }
             const bool garder = req.garder && svr_sock_ != INVALID_SOCKET;
@@ -184,6 +198,7 @@ struct Serveur::Impl final : httplib::Server {
             servir(sock);
             std::lock_guard garde(verrou);
             connexions.retirer(static_cast<Connexions::Id>(sock));
+            partie.notify_all();
         }
         httplib::detail::shutdown_socket(sock);
         httplib::detail::close_socket(sock);
@@ -201,6 +216,7 @@ struct Serveur::Impl final : httplib::Server {
         if (fil.joinable()) fil.join();
         std::unique_lock verrouille(verrou);
         arret = true;
+        partie.notify_all();
         for (auto id : connexions.toutes()) httplib::detail::shutdown_socket(static_cast<socket_t>(id));
         finies.wait(verrouille, [this] { return enCours == 0; });
     }

@@ -49,8 +49,11 @@ TEST(Connexions, LesPartantesNeDepassentPasLaMarge) {
     c.admettre(0, t0);
     for (Connexions::Id i = 1; i <= static_cast<Connexions::Id>(Connexions::MARGE); ++i)
         EXPECT_EQ(c.admettre(i, t0 + std::chrono::seconds(i)).evincee, i - 1);
-    // As many leaving as the margin allows, none gone: the next one waits outside.
-    EXPECT_FALSE(c.admettre(1000, t0 + 1h).admise);
+    // As many leaving as the margin allows, none gone: the next one waits.
+    const auto a = c.admettre(1000, t0 + 1h);
+    EXPECT_FALSE(a.admise);
+    EXPECT_TRUE(a.attendre);
+    EXPECT_FALSE(a.evincee);
     c.retirer(0);
     EXPECT_TRUE(c.admettre(1000, t0 + 1h).admise);
 }

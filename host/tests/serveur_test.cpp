@@ -24,7 +24,10 @@ std::string sansDate(const std::string& reponse) {
     const auto finTete = reponse.find("\r\n\r\n");
     std::smatch m;
     const std::string tete = reponse.substr(0, finTete + 2);
-    if (!std::regex_search(tete, m, date)) return reponse; // compared as is, so the fault shows
+    if (!std::regex_search(tete, m, date)) {
+        ADD_FAILURE() << "pas de date : " << tete;
+        return reponse;
+    }
     return reponse.substr(0, static_cast<size_t>(m.position(0))) + "\r\n" +
            reponse.substr(static_cast<size_t>(m.position(0) + m.length(0)));
 }
