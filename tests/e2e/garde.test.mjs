@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -94,6 +94,20 @@ test('la fenêtre reste l\'outil', async (t) => {
       assert.equal(fenetres(TITRE, hote.enfant.pid).length, 1);
     });
 
+    await t.test('le processus de la page tué, la page revient d\'elle-même avec son état', async () => {
+      const avant = envois(etat);
+      const [web] = processusWeb(hote.enfant.pid);
+      assert.ok(web, 'un processus web');
+      process.kill(web, 'SIGKILL');
+      let nouveau;
+      while (!(nouveau = processusWeb(hote.enfant.pid).find((p) => p !== web))) await attendre(200);
+      await attendre(1500);
+      // Validating again counts from the sendings made before: the page took
+      // its state back (a page starting afresh would have saved the example).
+      etat = await validerUnEnvoi(hote, id, fausses, etat);
+      assert.equal(envois(etat), avant + 1);
+    });
+
     await t.test('un fichier ou un lien déposé sur la fenêtre ne l\'emmène nulle part', async () => {
       const dossier = mkdtempSync(join(tmpdir(), 'tavolin-glisser-'));
       const source = join(dossier, 'glisser');
@@ -122,19 +136,10 @@ test('la fenêtre reste l\'outil', async (t) => {
         assert.equal(fausses.ouvertures().length, avant, adresse);
       }
       rmSync(dossier, { recursive: true, force: true });
+      // What the window shows after the drops, for a reader of a failure.
+      mkdirSync(join(RACINE, 'tests/artefacts'), { recursive: true });
+      execFileSync('import', ['-window', id, join(RACINE, 'tests/artefacts/garde-apres-depot.png')]);
       etat = await validerUnEnvoi(hote, id, fausses, etat);
-    });
-
-    await t.test('le processus de la page tué, la page revient d\'elle-même avec son état', async () => {
-      const [web] = processusWeb(hote.enfant.pid);
-      assert.ok(web, 'un processus web');
-      process.kill(web, 'SIGKILL');
-      let nouveau;
-      while (!(nouveau = processusWeb(hote.enfant.pid).find((p) => p !== web))) await attendre(200);
-      await attendre(1500);
-      // Validating again counts from the sendings made before: the page took its state back.
-      etat = await validerUnEnvoi(hote, id, fausses, etat);
-      assert.equal(envois(etat), 3);
     });
 
     fermer(id);
