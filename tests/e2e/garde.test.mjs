@@ -11,8 +11,8 @@ import { fileURLToPath } from 'node:url';
 import { demarrerHote, RACINE } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import {
-  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fenetres, fermer,
-  geometrie,
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, faussesApplications, fenetres,
+  fermer, geometrie,
 } from './bureau.mjs';
 import { CLE, lireEtat } from './stockage.mjs';
 
@@ -139,7 +139,13 @@ test('la fenêtre reste l\'outil', async (t) => {
       // What the window shows after the drops, for a reader of a failure.
       mkdirSync(join(RACINE, 'tests/artefacts'), { recursive: true });
       execFileSync('import', ['-window', id, join(RACINE, 'tests/artefacts/garde-apres-depot.png')]);
-      etat = await validerUnEnvoi(hote, id, fausses, etat);
+      // Still the tool, drawn in its colours (a file shown instead would be
+      // text on white), and its links still go to the opener.
+      assert.ok(couleurs(id) >= 500);
+      const logo = await position(hote.url, 'a.logo');
+      const avant = fausses.ouvertures().length;
+      cliquer(id, logo.x, logo.y, 2);
+      assert.equal((await attendreOuvertures(fausses, avant + 1)).at(-1), ACCUEIL);
     });
 
     fermer(id);
