@@ -12,7 +12,7 @@ import { demarrerHote, RACINE } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, faussesApplications, fenetres,
-  fermer, geometrie,
+  fermer, geometrie, touche,
 } from './bureau.mjs';
 import { CLE, lireEtat } from './stockage.mjs';
 
@@ -30,7 +30,7 @@ async function attendreEtat(home, port, condition) {
 
 // Where an element's centre sits in the window, read from the page's own layout
 // in a browser of the same viewport, with the same stored state.
-async function position(url, selecteur, etat) {
+async function position(url, selecteur, etat, avant) {
   const navigateur = await lancerNavigateur();
   try {
     const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
@@ -43,6 +43,7 @@ async function position(url, selecteur, etat) {
       }, [CLE, JSON.stringify(etat)]);
     }
     await page.goto(url);
+    if (avant) await page.locator(avant).first().click();
     const element = page.locator(selecteur).first();
     await element.waitFor();
     const b = await element.boundingBox();
@@ -146,6 +147,32 @@ test('la fenêtre reste l\'outil', async (t) => {
       const avant = fausses.ouvertures().length;
       cliquer(id, logo.x, logo.y, 2);
       assert.equal((await attendreOuvertures(fausses, avant + 1)).at(-1), ACCUEIL);
+    });
+
+    await t.test('un export passe par la boîte d\'enregistrement : annulé, rien n\'est écrit ; accepté, le fichier est là où dit la boîte', async () => {
+      const documents = join(home, 'Documents');
+      mkdirSync(documents, { recursive: true });
+      const exports = (dossier) => readdirSync(dossier, { recursive: true }).filter((f) => /devis-.*\.csv$/.test(f));
+      const menu = await position(hote.url, '[data-action="menu"]');
+      const entree = await position(hote.url, '[data-m="exporter"]', null, '[data-action="menu"]');
+      const exporter = async () => {
+        cliquer(id, menu.x, menu.y);
+        await attendre(800);
+        cliquer(id, entree.x, entree.y);
+        let boite;
+        while (!(boite = fenetres('Enregistrer', hote.enfant.pid)[0])) await attendre(200);
+        await attendre(800);
+        return boite;
+      };
+      touche(await exporter(), 'Escape');
+      await attendre(2000);
+      assert.deepEqual(exports(home), []);
+      touche(await exporter(), 'Return');
+      while (exports(documents).length === 0) await attendre(200);
+      const [fichier] = exports(documents);
+      assert.match(fichier, /^devis-[^/]+\.csv$/);
+      assert.deepEqual(exports(home), [join('Documents', fichier)]);
+      assert.ok(readFileSync(join(documents, fichier), 'utf8').length > 0);
     });
 
     fermer(id);

@@ -182,8 +182,14 @@ gboolean FenetreWeb::Impl::choisirDestination(WebKitDownload* telechargement, gc
         "_Enregistrer", "_Annuler");
     GtkFileChooser* choix = GTK_FILE_CHOOSER(dialogue);
     gtk_file_chooser_set_do_overwrite_confirmation(choix, TRUE);
-    const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    gtk_file_chooser_set_current_folder(choix, documents ? documents : g_get_home_dir());
+    // The user's documents folder as XDG names it; without that setting, the
+    // usual Documents folder of the home, else the home itself.
+    std::string dossier = g_get_home_dir();
+    if (const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS))
+        dossier = documents;
+    else if (std::error_code e; std::filesystem::is_directory(dossier + "/Documents", e))
+        dossier += "/Documents";
+    gtk_file_chooser_set_current_folder(choix, dossier.c_str());
     if (nomPropose && *nomPropose) gtk_file_chooser_set_current_name(choix, nomPropose);
     gchar* uri = nullptr;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialogue)) == GTK_RESPONSE_ACCEPT)
