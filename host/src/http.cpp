@@ -25,8 +25,8 @@ std::string_view rogner(std::string_view t) {
 bool jeton(std::string_view t) {
     if (t.empty()) return false;
     return std::all_of(t.begin(), t.end(), [](unsigned char c) {
-        return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
-                                      std::string_view::npos;
+        return std::isalnum(c) ||
+               std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
     });
 }
 
@@ -155,7 +155,8 @@ Issue Lecteur::lire(Requete& r) {
     bool vide = true;
     // Blank lines before a request are tolerated.
     do {
-        if (!ligne(l, LIGNE_MAX, 414, vide)) return statut_ ? Issue::Erreur : (vide ? Issue::Finie : erreur(400));
+        if (!ligne(l, LIGNE_MAX, 414, vide))
+            return statut_ ? Issue::Erreur : (vide ? Issue::Finie : erreur(400));
     } while (l.empty());
 
     const size_t e1 = l.find(' ');
@@ -196,7 +197,8 @@ Issue Lecteur::lire(Requete& r) {
             // Only chunked, last: any other coding leaves the body's end unknown.
             const std::string v = minuscules(valeur);
             const size_t virgule = v.rfind(',');
-            if (rogner(std::string_view(v).substr(virgule == std::string::npos ? 0 : virgule + 1)) != "chunked")
+            if (rogner(std::string_view(v).substr(virgule == std::string::npos ? 0 : virgule + 1)) !=
+                "chunked")
                 return erreur(400);
             morceaux = true;
         } else if (nom == "connection") {
@@ -208,7 +210,8 @@ Issue Lecteur::lire(Requete& r) {
     if (morceaux && aLongueur) return erreur(400);
     if (aLongueur && corps > CORPS_MAX) return erreur(413);
     if ((aLongueur && corps > 0) || morceaux) {
-        if (attente == "100-continue" && !r.http10 && !puits("HTTP/1.1 100 Continue\r\n\r\n")) return Issue::Finie;
+        if (attente == "100-continue" && !r.http10 && !puits("HTTP/1.1 100 Continue\r\n\r\n"))
+            return Issue::Finie;
         if (morceaux ? !sauterMorceaux() : !sauter(corps)) return statut_ ? Issue::Erreur : Issue::Finie;
     }
     r.garder = r.http10 ? contientJeton(connexion, "keep-alive") : !contientJeton(connexion, "close");
@@ -269,18 +272,27 @@ std::string dateHttp(std::chrono::system_clock::time_point instant) {
 
 std::string_view raison(int statut) {
     switch (statut) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Error";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 431:
+        return "Request Header Fields Too Large";
+    default:
+        return "Error";
     }
 }
 
-std::string teteReponse(int statut, const std::vector<Entete>& entetes, size_t longueur, std::string_view date) {
+std::string teteReponse(int statut, const std::vector<Entete>& entetes, size_t longueur,
+                        std::string_view date) {
     std::string t = "HTTP/1.1 " + std::to_string(statut) + " " + std::string(raison(statut)) + "\r\n";
     bool longueurMise = false, dateMise = false;
     auto ajouter = [&t](std::string_view nom, std::string_view valeur) {

@@ -13,7 +13,7 @@ namespace tavolin::http {
 
 // What one request may take. Past them the answer is the status given, and the
 // connection ends: nothing a client sends makes the server keep more than this.
-inline constexpr size_t LIGNE_MAX = 8 * 1024;   // request line: 414
+inline constexpr size_t LIGNE_MAX = 8 * 1024;    // request line: 414
 inline constexpr size_t ENTETES_MAX = 64 * 1024; // all header lines: 431
 inline constexpr size_t LIGNES_MAX = 100;        // header lines: 431
 inline constexpr size_t CORPS_MAX = 1024 * 1024; // body: 413
@@ -85,6 +85,7 @@ struct Entete {
 };
 
 // A whole answer head, headers in the order given, with the length and date.
-std::string teteReponse(int statut, const std::vector<Entete>& entetes, size_t longueur, std::string_view date);
+std::string teteReponse(int statut, const std::vector<Entete>& entetes, size_t longueur,
+                        std::string_view date);
 
 } // namespace tavolin::http

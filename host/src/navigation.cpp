@@ -38,7 +38,8 @@ std::string origineDe(std::string_view adresse) {
     if (dp != std::string::npos && hote.find(']', dp) == std::string::npos) {
         port = hote.substr(dp + 1);
         hote.resize(dp);
-        if (hote.empty() || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
+        if (hote.empty() ||
+            !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
             return {};
         port.erase(0, std::min(port.find_first_not_of('0'), port.size()));
         if ((schema == "http" && port == "80") || (schema == "https" && port == "443")) port.clear();

@@ -119,7 +119,8 @@ struct Serveur::Impl final : httplib::Server {
 
     bool ecrire(socket_t sock, std::string_view octets) {
         while (!octets.empty()) {
-            const auto n = httplib::detail::send_socket(sock, octets.data(), octets.size(), CPPHTTPLIB_SEND_FLAGS);
+            const auto n =
+                httplib::detail::send_socket(sock, octets.data(), octets.size(), CPPHTTPLIB_SEND_FLAGS);
             if (n <= 0) return false;
             octets.remove_prefix(static_cast<size_t>(n));
         }
@@ -180,7 +181,8 @@ struct Serveur::Impl final : httplib::Server {
                     linger sec{};
                     sec.l_onoff = 1;
                     sec.l_linger = 0;
-                    ::setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&sec), sizeof sec);
+                    ::setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&sec),
+                                 sizeof sec);
                 }
                 return;
             }

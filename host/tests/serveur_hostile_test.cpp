@@ -23,7 +23,8 @@ class ServeurAPart {
 public:
     ServeurAPart(int port, const std::string& limites) {
         int entree[2], sortie[2];
-        if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
         const std::string commande = limites + "; exec " + TAVOLIN_SERVEUR_LIGNE + " " + std::to_string(port);
         pid = ::fork();
         if (pid == 0) {
@@ -53,7 +54,9 @@ public:
     }
     size_t descripteurs() const {
         size_t n = 0;
-        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
+        for ([[maybe_unused]] auto& e :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+            ++n;
         return n;
     }
     bool pret = false;
@@ -126,7 +129,8 @@ TEST(ServeurHostile, UneRequeteDemesureeNeFaitPasGrossirLaMemoire) {
     const std::vector<Cas> cas = {
         {"ligne", "GET /", "HTTP/1.1 414 URI Too Long"},
         {"en-tete", "GET / HTTP/1.1\r\nX: ", "HTTP/1.1 431 Request Header Fields Too Large"},
-        {"corps annonce", "POST / HTTP/1.1\r\nContent-Length: 314572800\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+        {"corps annonce", "POST / HTTP/1.1\r\nContent-Length: 314572800\r\n\r\n",
+         "HTTP/1.1 413 Payload Too Large"},
         {"corps en morceaux", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n200000\r\n",
          "HTTP/1.1 413 Payload Too Large"},
     };

@@ -59,8 +59,8 @@ std::filesystem::path dossierDonnees() {
 }
 
 const std::string& shimMessage() {
-    static const std::string shim = std::string("window.external={invoke:(h=>s=>h.postMessage(\"") + marque() +
-                                    "\"+s))(window.webkit.messageHandlers." + CANAL + ")}";
+    static const std::string shim = std::string("window.external={invoke:(h=>s=>h.postMessage(\"") +
+                                    marque() + "\"+s))(window.webkit.messageHandlers." + CANAL + ")}";
     return shim;
 }
 
@@ -101,8 +101,8 @@ struct FenetreWeb::Impl {
         auto* impl = static_cast<Impl*>(donnees);
         if (!impl->aiguillage || type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
         auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitURIRequest* requete =
-            webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+        WebKitURIRequest* requete = webkit_navigation_action_get_request(
+            webkit_navigation_policy_decision_get_navigation_action(nav));
         const gchar* uri = requete ? webkit_uri_request_get_uri(requete) : nullptr;
         // The engine does not say which frame navigates: every navigation is
         // judged as the main frame's, the stricter reading for a frame.
@@ -177,9 +177,9 @@ struct FenetreWeb::Impl {
 gboolean FenetreWeb::Impl::choisirDestination(WebKitDownload* telechargement, gchar* nomPropose,
                                               gpointer donnees) {
     auto* impl = static_cast<Impl*>(donnees);
-    GtkFileChooserNative* dialogue = gtk_file_chooser_native_new(
-        "Enregistrer", impl->fenetre ? GTK_WINDOW(impl->fenetre) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-        "_Enregistrer", "_Annuler");
+    GtkFileChooserNative* dialogue =
+        gtk_file_chooser_native_new("Enregistrer", impl->fenetre ? GTK_WINDOW(impl->fenetre) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Enregistrer", "_Annuler");
     GtkFileChooser* choix = GTK_FILE_CHOOSER(dialogue);
     gtk_file_chooser_set_do_overwrite_confirmation(choix, TRUE);
     // The user's documents folder as XDG names it; without that setting, the

@@ -159,13 +159,14 @@ std::string adresseDe(LPWSTR brut) {
 void FenetreWeb::Impl::abonner() {
     EventRegistrationToken jeton;
     auto depart = [this](Demande demande) {
-        return new Depart(IID_ICoreWebView2NavigationStartingEventHandler,
-                          [this, demande](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
-                              LPWSTR uri = nullptr;
-                              a->get_Uri(&uri);
-                              if (aiguillage && !aiguillage(adresseDe(uri), demande)) a->put_Cancel(TRUE);
-                              return S_OK;
-                          });
+        return new Depart(
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [this, demande](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
+                LPWSTR uri = nullptr;
+                a->get_Uri(&uri);
+                if (aiguillage && !aiguillage(adresseDe(uri), demande)) a->put_Cancel(TRUE);
+                return S_OK;
+            });
     };
     auto page = depart(Demande::Page);
     auto cadre = depart(Demande::Cadre);
@@ -208,7 +209,8 @@ void FenetreWeb::Impl::abonner() {
     // Nothing dropped on the window reaches the page; older runtimes without
     // this setting still have every navigation it would start decided above.
     ICoreWebView2Controller4* controleur4 = nullptr;
-    if (SUCCEEDED(controleur->QueryInterface(IID_ICoreWebView2Controller4, reinterpret_cast<void**>(&controleur4))) &&
+    if (SUCCEEDED(controleur->QueryInterface(IID_ICoreWebView2Controller4,
+                                             reinterpret_cast<void**>(&controleur4))) &&
         controleur4 != nullptr) {
         controleur4->put_AllowExternalDrop(FALSE);
         controleur4->Release();
