@@ -10,6 +10,14 @@
 
 namespace tavolin::plateforme {
 
+// What the web view is about to do with an address.
+enum class Demande {
+    Page,            // the main frame goes there (link, script, reload, redirect)
+    Cadre,           // a frame inside the page goes there
+    NouvelleFenetre, // a new window is asked for (middle click, target, window.open)
+    Depot,           // a file or a link was dropped on the window
+};
+
 // Prepares the main thread before anything else (single-threaded COM on Windows).
 // A failure is not reported.
 void preparerFil();
@@ -37,6 +45,14 @@ std::filesystem::path dossierDonnees();
 // window.external.invoke(texte), which posts one text message to the host.
 const std::string& shimMessage();
 
+// Raises the process's soft limit of open files to its hard limit and returns
+// the limit now in force (0 where the system sets none that matters).
+unsigned long leverLimiteFichiers();
+
+// What the user is told when the web view's engine cannot be made, and whether
+// the online version is offered with it.
+std::string texteSansMoteur();
+
 // The web view window shell: a top-level window whose client area is a web view.
 class FenetreWeb {
 public:
@@ -48,18 +64,24 @@ public:
         bool focus = true;             // shown and given the keyboard focus at once
         std::filesystem::path donnees; // the web view's profile folder
         bool debug = false;            // developer tools and context menu
+        // Asked before the web view goes to an address or opens a window; false
+        // cancels the request. Unset: everything goes ahead.
+        std::function<bool(const std::string& adresse, Demande demande)> aiguillage;
     };
 
     enum class Creation {
         Prete,      // window and web view ready
         SansMoteur, // the web view cannot be created: the window stays, empty
+        SansEcran,  // no graphical display to show anything on (Linux)
         Fermee,     // the user closed the window while the web view was being made
                     // (Windows, which makes it asynchronously; never on Linux)
     };
 
     // Called on the main thread with each text message that the page posts
-    // (a message that is not text arrives as the empty text).
-    using Reception = std::function<void(const std::string& message)>;
+    // (a message that is not text arrives as the empty text), with the address
+    // of the top-frame document that posted it; empty when it did not come from
+    // the top frame.
+    using Reception = std::function<void(const std::string& message, const std::string& source)>;
     // Called by the message loop, on the main thread, after each wake-up.
     using Reveil = std::function<void()>;
 
@@ -83,6 +105,8 @@ public:
     // to creer, on the main thread, once the current event has returned.
     void reveiller();
 
+    // Goes to the page. Should its renderer process die, the window comes back
+    // to this address by itself a moment later.
     void naviguer(const std::string& adresse);
 
     // Runs the message loop until the window is closed.

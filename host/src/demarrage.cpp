@@ -1,6 +1,7 @@
 #include "demarrage.hpp"
 
 #include "page.hpp"
+#include "plateforme.hpp"
 #include "serveur.hpp"
 
 #include <httplib.h>
@@ -65,7 +66,8 @@ Reclamation reclamer(Serveur& serveur, Plage plage, const std::function<bool(int
 }
 
 int lancer(const Lancement& lancement) {
-    Serveur serveur(page());
+    // Raised first: the cap of the server's connections follows from it.
+    Serveur serveur(page(), plafondConnexions(plateforme::leverLimiteFichiers()));
     const auto reclamation = reclamer(serveur, lancement.plage, lancement.sonde);
     switch (reclamation.issue) {
     case Issue::DejaOuvert:

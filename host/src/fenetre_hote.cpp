@@ -1,6 +1,7 @@
 #include "fenetre_hote.hpp"
 
 #include "demarrage.hpp"
+#include "navigation.hpp"
 #include "ouvreur.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
@@ -16,9 +17,9 @@ namespace {
 constexpr const char* TITRE = "Tavolin \u00B7 Elvarin";
 constexpr int LARGEUR = 1280;
 constexpr int HAUTEUR = 860;
-constexpr const char* SANS_MOTEUR =
-    "Cet ordinateur n'a pas le composant Microsoft Edge WebView2 (pr\u00E9sent d'office sur "
-    "Windows 11).\n\nVous pouvez utiliser l'outil en ligne : ";
+constexpr const char* SANS_ECRAN =
+    "Tavolin ne peut pas s'afficher : aucun \u00E9cran graphique n'est disponible (ni DISPLAY ni "
+    "WAYLAND_DISPLAY).\n\nOuvrez une session graphique, puis relancez Tavolin.";
 
 } // namespace
 
@@ -36,9 +37,25 @@ int hoteFenetre(int port) {
     reglages.largeur = LARGEUR;
     reglages.hauteur = HAUTEUR;
     reglages.donnees = donnees;
+    const std::string adresse = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string origine = origineDe(adresse);
+    reglages.aiguillage = [origine](const std::string& cible, Demande demande) {
+        switch (deciderNavigation(cible, origine, demande)) {
+        case Decision::Garder:
+            return true;
+        case Decision::Ouvreur:
+            ouvrir(cible);
+            return false;
+        case Decision::Refuser:
+            return false;
+        }
+        return false;
+    };
 
     // A reply never runs inside the page's event: it waits for the loop's next turn.
-    auto reception = [&](const std::string& message) {
+    auto reception = [&](const std::string& message, const std::string& source) {
+        // Only the tool's own page, in the top frame, may open anything.
+        if (!memeOrigine(source, origine)) return;
         if (auto script = pont.traiter(message)) {
             pont.enfiler([&fenetre, script = std::move(*script)] { fenetre.executerScript(script); });
             fenetre.reveiller();
@@ -50,9 +67,13 @@ int hoteFenetre(int port) {
 
     switch (fenetre.creer(reglages, reception, reveil)) {
     case pf::FenetreWeb::Creation::SansMoteur:
-        pf::message(std::string(TITRE_MESSAGE), SANS_MOTEUR + std::string(ADRESSE_EN_LIGNE));
+        pf::message(std::string(TITRE_MESSAGE), pf::texteSansMoteur() + std::string(ADRESSE_EN_LIGNE));
         ouvrir(std::string(ADRESSE_EN_LIGNE));
         return 0;
+    case pf::FenetreWeb::Creation::SansEcran:
+        // Nothing could show the online version either.
+        pf::message(std::string(TITRE_MESSAGE), SANS_ECRAN);
+        return 1;
     case pf::FenetreWeb::Creation::Fermee:
         return 0; // the user asked for the window to close
     case pf::FenetreWeb::Creation::Prete:
@@ -63,7 +84,7 @@ int hoteFenetre(int port) {
     pont.lier("elvOuvrir", [](const std::string& adresse) { ouvrir(adresse); });
     fenetre.scriptDocument(Pont::stub("elvOuvrir"));
     fenetre.scriptDocument(std::string(SCRIPT_INTERCEPTION));
-    fenetre.naviguer("http://127.0.0.1:" + std::to_string(port) + "/");
+    fenetre.naviguer(adresse);
     fenetre.executer();
     return 0;
 }

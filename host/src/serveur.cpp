@@ -1,72 +1,34 @@
 #include "serveur.hpp"
 
+#include "connexions.hpp"
+#include "http.hpp"
 #include "plateforme.hpp"
 
 #include <httplib.h>
 
-#include <algorithm>
-#include <array>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
-#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
+
+// cpp-httplib only accepts connections here: its listening socket and accept
+// loop, and four socket helpers. Requests are read and answered by http.hpp,
+// within its limits. What this file takes from the library beyond its public
+// interface, checked against the version below (Debian 12's, scripts/httplib.sh):
+//   - Server::process_and_close_socket, overridden: called once per accepted
+//     socket, through the task queue, and owns it from then on;
+//   - Server::svr_sock_, the listening socket, closed to stop;
+//   - detail::read_socket, send_socket, shutdown_socket, close_socket.
+static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+              "serveur.cpp relies on cpp-httplib internals: check them against this version");
 
 namespace tavolin {
 namespace {
 
-// A connection's stream: plain blocking reads and writes. The library's own
-// stream waits with time-outs before each of them; here a connection lives as
-// long as its peer keeps it open.
-class Flux final : public httplib::Stream {
-public:
-    explicit Flux(socket_t s) : sock(s) {}
-
-    bool is_readable() const override { return true; }
-    bool is_writable() const override { return true; }
-
-    ssize_t read(char* ptr, size_t taille) override {
-        if (debut == fin) {
-            // Large reads (request bodies) skip the buffer.
-            if (taille >= tampon.size()) return httplib::detail::read_socket(sock, ptr, taille, 0);
-            auto n = httplib::detail::read_socket(sock, tampon.data(), tampon.size(), 0);
-            if (n <= 0) return n;
-            debut = 0;
-            fin = static_cast<size_t>(n);
-        }
-        auto n = std::min(taille, fin - debut);
-        std::memcpy(ptr, tampon.data() + debut, n);
-        debut += n;
-        return static_cast<ssize_t>(n);
-    }
-
-    ssize_t write(const char* ptr, size_t taille) override {
-        return httplib::detail::send_socket(sock, ptr, taille, CPPHTTPLIB_SEND_FLAGS);
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        httplib::detail::get_remote_ip_and_port(sock, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        httplib::detail::get_local_ip_and_port(sock, ip, port);
-    }
-    socket_t socket() const override { return sock; }
-
-private:
-    socket_t sock;
-    std::array<char, 4096> tampon{};
-    size_t debut = 0;
-    size_t fin = 0;
-};
-
-// Set by the answer's last look when the connection must not carry another
-// request (an answer to a request the library could not take).
-thread_local bool fermerApres = false;
-
-bool aUnCorps(const httplib::Request& req) {
-    return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
-}
+// Set on the accept loop's thread while it closes a connection that could not
+// get a thread of its own.
+thread_local bool sansFil = false;
 
 } // namespace
 
@@ -77,7 +39,8 @@ struct Serveur::Impl final : httplib::Server {
 
     std::mutex verrou;
     std::condition_variable finies;
-    std::set<socket_t> connexions;
+    std::condition_variable partie; // a connection left the table
+    Connexions connexions;
     size_t enCours = 0; // counted from the accept, before the thread runs
     bool arret = false;
 
@@ -91,23 +54,23 @@ struct Serveur::Impl final : httplib::Server {
                 std::lock_guard garde(serveur.verrou);
                 ++serveur.enCours;
             }
-            // The queue itself ends with the accept loop; the server outlives
-            // every connection thread (see arreter).
             try {
-                std::thread([&s = serveur, tache = std::move(tache)] {
+                std::thread([&s = serveur, tache] {
                     tache();
                     s.finie();
                 }).detach();
             } catch (const std::system_error&) {
-                // No thread to be had: that connection goes unanswered rather
-                // than the whole server ending.
+                // No thread to be had: the connection is closed at once, here.
+                sansFil = true;
+                tache();
+                sansFil = false;
                 serveur.finie();
             }
         }
         void shutdown() override {}
     };
 
-    explicit Impl(std::string_view p) : page(p) {
+    Impl(std::string_view p, size_t plafond) : page(p), connexions(plafond) {
         set_address_family(AF_INET);
         // The head and the page go out in two writes: without this, the page's
         // last segment waits for the peer's delayed acknowledgement.
@@ -122,57 +85,6 @@ struct Serveur::Impl final : httplib::Server {
         // spins on Windows); it never touches a connection.
         set_idle_interval(3600);
         new_task_queue = [this] { return new FilParConnexion(*this); };
-
-        set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            // A body the library knows how to read is read before answering, so
-            // that the next request on the connection starts where it should.
-            if (aUnCorps(req) && httplib::detail::expect_content(req)) return HandlerResponse::Unhandled;
-            if (aUnCorps(req)) fermerApres = true; // a body nobody will read
-            repondre(req, res);
-            return HandlerResponse::Handled;
-        });
-        auto gestionnaire = [this](const httplib::Request& req, httplib::Response& res) {
-            repondre(req, res);
-        };
-        const std::string tout = R"([\s\S]*)";
-        Post(tout, gestionnaire);
-        Put(tout, gestionnaire);
-        Patch(tout, gestionnaire);
-        Delete(tout, gestionnaire);
-
-        set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-            // The library's keep-alive advertisement carries limits this server
-            // does not have, and HEAD must show what GET shows.
-            res.headers.erase("Keep-Alive");
-            res.headers.erase("Accept-Ranges");
-            if (res.status != 200 && res.status != 404) fermerApres = true;
-            if (fermerApres) {
-                res.set_header("Connection", "close");
-            } else if (req.version == "HTTP/1.0" && req.get_header_value("Connection") == "Keep-Alive") {
-                // An HTTP/1.0 peer only keeps the connection when told (the
-                // library keeps it on exactly this condition).
-                res.set_header("Connection", "keep-alive");
-            }
-        });
-    }
-
-    void repondre(const httplib::Request& req, httplib::Response& res) const {
-        if (req.path == ROUTE_SONDE) {
-            res.status = 200;
-        } else if (req.path == "/") {
-            res.status = 200;
-            res.set_header("Cache-Control", std::string(CACHE_PAGE));
-            // Sent straight from the embedded bytes, in one write.
-            res.set_content_provider(page.size(), std::string(TYPE_PAGE),
-                                     [p = page](size_t, size_t, httplib::DataSink& sink) {
-                                         sink.write(p.data(), p.size());
-                                         return true;
-                                     });
-        } else {
-            res.status = 404;
-            res.set_header("X-Content-Type-Options", "nosniff");
-            res.set_content(std::string(CORPS_INTROUVABLE), std::string(TYPE_INTROUVABLE));
-        }
     }
 
     void finie() {
@@ -181,35 +93,114 @@ struct Serveur::Impl final : httplib::Server {
         finies.notify_all();
     }
 
-    bool inscrire(socket_t sock) {
+    static auto maintenant() { return std::chrono::steady_clock::now(); }
+
+    bool admettre(socket_t sock) {
+        std::unique_lock garde(verrou);
+        Connexions::Admission admission;
+        for (;;) {
+            if (arret) return false;
+            admission = connexions.admettre(static_cast<Connexions::Id>(sock), maintenant());
+            if (!admission.attendre) break;
+            // Enough are already leaving: wait for one to be gone.
+            partie.wait(garde);
+        }
+        // Its own thread closes the socket once it is out of the table, so the
+        // number shut here cannot have gone to another connection meanwhile.
+        if (admission.evincee) httplib::detail::shutdown_socket(static_cast<socket_t>(*admission.evincee));
+        return admission.admise;
+    }
+
+    void noter(socket_t sock, bool occupee) {
         std::lock_guard garde(verrou);
-        if (arret) return false;
-        connexions.insert(sock);
+        connexions.activite(static_cast<Connexions::Id>(sock), maintenant());
+        connexions.occupee(static_cast<Connexions::Id>(sock), occupee);
+    }
+
+    bool ecrire(socket_t sock, std::string_view octets) {
+        while (!octets.empty()) {
+            const auto n =
+                httplib::detail::send_socket(sock, octets.data(), octets.size(), CPPHTTPLIB_SEND_FLAGS);
+            if (n <= 0) return false;
+            octets.remove_prefix(static_cast<size_t>(n));
+        }
         return true;
     }
 
-    void desinscrire(socket_t sock) {
-        std::lock_guard garde(verrou);
-        connexions.erase(sock);
+    bool repondre(socket_t sock, const http::Requete& req, bool garder) {
+        using http::Entete;
+        const std::string date = http::dateHttp(std::chrono::system_clock::now());
+        // Said only where it differs from the version's default.
+        std::string_view connexion;
+        if (req.http10 && garder) connexion = "keep-alive";
+        if (!req.http10 && !garder) connexion = "close";
+        std::vector<Entete> entetes;
+        std::string_view corps;
+        int statut = 200;
+        if (req.chemin == ROUTE_SONDE) {
+            if (!connexion.empty()) entetes.push_back({"Connection", connexion});
+        } else if (req.chemin == "/") {
+            entetes.push_back({"Cache-Control", CACHE_PAGE});
+            if (!connexion.empty()) entetes.push_back({"Connection", connexion});
+            entetes.push_back({"Content-Type", TYPE_PAGE});
+            corps = page;
+        } else {
+            statut = 404;
+            if (!connexion.empty()) entetes.push_back({"Connection", connexion});
+            entetes.push_back({"Content-Type", TYPE_INTROUVABLE});
+            entetes.push_back({"X-Content-Type-Options", "nosniff"});
+            corps = CORPS_INTROUVABLE;
+        }
+        // HEAD shows what GET shows, the length included, without the body.
+        if (!ecrire(sock, http::teteReponse(statut, entetes, corps.size(), date))) return false;
+        return req.tete || ecrire(sock, corps);
+    }
+
+    void servir(socket_t sock) {
+        http::Lecteur lecteur(
+            [this, sock](char* tampon, size_t taille) -> long {
+                const auto n = httplib::detail::read_socket(sock, tampon, taille, 0);
+                if (n > 0) noter(sock, false);
+                return static_cast<long>(n);
+            },
+            [this, sock](std::string_view octets) { return ecrire(sock, octets); });
+        for (;;) {
+            http::Requete req;
+            const auto issue = lecteur.lire(req);
+            if (issue == http::Issue::Finie) return;
+            noter(sock, true);
+            if (issue == http::Issue::Erreur) {
+                const std::string date = http::dateHttp(std::chrono::system_clock::now());
+                ecrire(sock, http::teteReponse(lecteur.statut(), {{"Connection", "close"}}, 0, date));
+                noter(sock, false);
+                // The answer reaches the peer before the close: our side ends,
+                // what the peer still sends is read and dropped, up to a bound.
+                // Past it the connection is reset, which stops the peer at once.
+                ::shutdown(sock, 1); // SHUT_WR, SD_SEND
+                if (!lecteur.vider()) {
+                    linger sec{};
+                    sec.l_onoff = 1;
+                    sec.l_linger = 0;
+                    ::setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&sec),
+                                 sizeof sec);
+                }
+                return;
+            }
+            const bool garder = req.garder && svr_sock_ != INVALID_SOCKET;
+            const bool ecrite = repondre(sock, req, garder);
+            noter(sock, false);
+            if (!ecrite || !garder) return;
+        }
     }
 
     // Replaces the library's connection loop, which ends idle connections after
     // a few seconds and any connection after a few requests.
     bool process_and_close_socket(socket_t sock) override {
-        if (inscrire(sock)) {
-            Flux flux(sock);
-            for (;;) {
-                fermerApres = false;
-                bool lue = false;
-                bool fermee = false;
-                const bool ecrite = process_request(flux, false, fermee, [&](httplib::Request& req) {
-                    lue = true;
-                    // The page is always sent whole, whatever range is asked.
-                    req.ranges.clear();
-                });
-                if (!ecrite || !lue || fermee || fermerApres || svr_sock_ == INVALID_SOCKET) break;
-            }
-            desinscrire(sock);
+        if (!sansFil && admettre(sock)) {
+            servir(sock);
+            std::lock_guard garde(verrou);
+            connexions.retirer(static_cast<Connexions::Id>(sock));
+            partie.notify_all();
         }
         httplib::detail::shutdown_socket(sock);
         httplib::detail::close_socket(sock);
@@ -227,12 +218,13 @@ struct Serveur::Impl final : httplib::Server {
         if (fil.joinable()) fil.join();
         std::unique_lock verrouille(verrou);
         arret = true;
-        for (auto sock : connexions) httplib::detail::shutdown_socket(sock);
+        partie.notify_all();
+        for (auto id : connexions.toutes()) httplib::detail::shutdown_socket(static_cast<socket_t>(id));
         finies.wait(verrouille, [this] { return enCours == 0; });
     }
 };
 
-Serveur::Serveur(std::string_view page) : impl(std::make_unique<Impl>(page)) {}
+Serveur::Serveur(std::string_view page, size_t plafond) : impl(std::make_unique<Impl>(page, plafond)) {}
 
 Serveur::~Serveur() { impl->arreter(); }
 

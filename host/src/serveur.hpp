@@ -1,7 +1,10 @@
 #pragma once
 // The loopback page server: the page on "/", the probe route, not-found for the
 // rest. Reads only constant data; one thread per connection, kept alive as long
-// as the peer wants, with no time-out of any kind.
+// as the peer wants, with no time-out of any kind, but never more connections
+// than its cap: the one idle the longest gives way to a new one.
+#include "connexions.hpp"
+
 #include <memory>
 #include <string_view>
 
@@ -16,7 +19,7 @@ inline constexpr std::string_view CORPS_INTROUVABLE = "404 page not found\n";
 class Serveur {
 public:
     // `page` must outlive the server (the embedded page does).
-    explicit Serveur(std::string_view page);
+    explicit Serveur(std::string_view page, size_t plafond = plafondConnexions(0));
     // Stops accepting, ends every open connection and waits for their threads.
     ~Serveur();
     Serveur(const Serveur&) = delete;

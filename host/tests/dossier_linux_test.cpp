@@ -54,9 +54,17 @@ TEST(DossierDonnees, suitLaConventionXdg) {
     }
 }
 
+// The shim marks each message so that the host knows it came through the top
+// frame; the mark changes from one start to the next, never within one.
 TEST(ShimMessage, donneWindowExternalInvokeVersLeCanalDeLaVueWeb) {
-    EXPECT_EQ(tavolin::plateforme::shimMessage(),
-              "window.external={invoke:s=>window.webkit.messageHandlers.tavolin.postMessage(s)}");
+    const std::string& shim = tavolin::plateforme::shimMessage();
+    EXPECT_TRUE(shim.starts_with("window.external={invoke:(h=>s=>h.postMessage(\""));
+    EXPECT_TRUE(shim.ends_with("\"+s))(window.webkit.messageHandlers.tavolin)}"));
+    const auto debut = shim.find('"') + 1;
+    const std::string marque = shim.substr(debut, shim.find('"', debut) - debut);
+    EXPECT_GE(marque.size(), 20u);
+    EXPECT_EQ(marque.find_first_not_of("0123456789:"), std::string::npos);
+    EXPECT_EQ(&tavolin::plateforme::shimMessage(), &shim);
 }
 
 } // namespace

@@ -9,12 +9,38 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using rebouclage::Connexion;
+// Every answer carries the date it was made; checked, then taken out so that
+// the rest compares byte for byte.
+std::string sansDate(const std::string& reponse) {
+    static const std::regex date("\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+                                 "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 2[0-9]{3} "
+                                 "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT\r\n");
+    const auto finTete = reponse.find("\r\n\r\n");
+    std::smatch m;
+    const std::string tete = reponse.substr(0, finTete + 2);
+    if (!std::regex_search(tete, m, date)) {
+        ADD_FAILURE() << "pas de date : " << tete;
+        return reponse;
+    }
+    return reponse.substr(0, static_cast<size_t>(m.position(0))) + "\r\n" +
+           reponse.substr(static_cast<size_t>(m.position(0) + m.length(0)));
+}
+
+class Connexion : public rebouclage::Connexion {
+public:
+    using rebouclage::Connexion::Connexion;
+    std::optional<std::string> reponse(bool tete = false) {
+        auto r = rebouclage::Connexion::reponse(tete);
+        if (r) *r = sansDate(*r);
+        return r;
+    }
+};
 
 const std::string PAGE(tavolin::page());
 
@@ -198,7 +224,7 @@ TEST_F(ServeurPage, DeuxCentsRequetesSimultanees) {
     std::vector<std::thread> clients;
     for (int i = 0; i < N; ++i)
         clients.emplace_back([&, i] {
-            reponses[i] = rebouclage::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+            reponses[i] = sansDate(rebouclage::echanger(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n"));
         });
     for (auto& c : clients) c.join();
     int justes = 0;

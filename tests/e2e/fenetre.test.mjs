@@ -141,7 +141,7 @@ test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sa
   }
 });
 
-test('sans affichage, le moteur manque : le message, puis la version en ligne, et le statut 0', async () => {
+test('sans affichage : un message qui le dit, aucune version en ligne, et un statut non nul', async () => {
   const fausses = faussesApplications();
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: '', PATH: fausses.chemin };
@@ -152,13 +152,14 @@ test('sans affichage, le moteur manque : le message, puis la version en ligne, e
     let erreurs = '';
     enfant.stderr.on('data', (d) => { erreurs += d; });
     const fin = await new Promise((r) => enfant.once('close', (code, signal) => r({ code, signal })));
-    assert.deepEqual(fin, { code: 0, signal: null });
+    assert.deepEqual(fin, { code: 1, signal: null });
     // Without a display the box's caption and text go to standard error.
     assert.equal(erreurs.trim(), 'Tavolin\n' +
-      "Cet ordinateur n'a pas le composant Microsoft Edge WebView2 (présent d'office sur Windows 11).\n\n" +
-      "Vous pouvez utiliser l'outil en ligne : " + EN_LIGNE);
-    assert.deepEqual(await attendreOuvertures(fausses, 1), [EN_LIGNE]);
-    // The data folder is made before the engine is looked for.
+      "Tavolin ne peut pas s'afficher : aucun écran graphique n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n\n" +
+      'Ouvrez une session graphique, puis relancez Tavolin.');
+    // Nothing could show the online version either.
+    await attendre(500);
+    assert.deepEqual(fausses.ouvertures(), []);
     assert.ok(existsSync(dossierDonnees(home)));
   } finally {
     rmSync(home, { recursive: true, force: true });

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -18,6 +19,23 @@ namespace {
 
 // The page posts through this channel; the shim below names it.
 constexpr const char* CANAL = "tavolin";
+
+// The engine exposes the channel to every frame and says nothing of which frame
+// posted. The shim runs in the top frame only and puts this mark, drawn afresh
+// at each start, before each message: a frame of another origin cannot read it.
+const std::string& marque() {
+    static const std::string m = [] {
+        std::random_device alea;
+        std::string r;
+        for (int i = 0; i < 4; ++i) r += std::to_string(alea());
+        return r + ":";
+    }();
+    return m;
+}
+
+// The window comes back this long after its renderer died: long enough not to
+// spin on a renderer that dies at once, short enough to look like a blink.
+constexpr guint DELAI_RELANCE_MS = 1000;
 
 bool processeurGraphique() {
     std::error_code erreur;
@@ -41,8 +59,8 @@ std::filesystem::path dossierDonnees() {
 }
 
 const std::string& shimMessage() {
-    static const std::string shim =
-        std::string("window.external={invoke:s=>window.webkit.messageHandlers.") + CANAL + ".postMessage(s)}";
+    static const std::string shim = std::string("window.external={invoke:(h=>s=>h.postMessage(\"") +
+                                    marque() + "\"+s))(window.webkit.messageHandlers." + CANAL + ")}";
     return shim;
 }
 
@@ -52,6 +70,9 @@ struct FenetreWeb::Impl {
     WebKitUserContentManager* contenu = nullptr;
     Reception reception;
     Reveil reveil;
+    std::function<bool(const std::string&, Demande)> aiguillage;
+    std::string adresse; // the page, where a dead renderer brings the window back
+    guint relance = 0;
     int largeur = 0; // outer size wanted, in the toolkit's pixels
     int hauteur = 0;
     bool cadreCorrige = false;
@@ -65,7 +86,50 @@ struct FenetreWeb::Impl {
             texte = brut;
             g_free(brut);
         }
-        if (impl->reception) impl->reception(texte);
+        // Without the mark, the message did not come through the top frame's shim.
+        std::string source;
+        if (texte.starts_with(marque())) {
+            texte.erase(0, marque().size());
+            const gchar* uri = impl->vue ? webkit_web_view_get_uri(impl->vue) : nullptr;
+            if (uri) source = uri;
+        }
+        if (impl->reception) impl->reception(texte, source);
+    }
+
+    static gboolean decider(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        if (!impl->aiguillage || type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitURIRequest* requete = webkit_navigation_action_get_request(
+            webkit_navigation_policy_decision_get_navigation_action(nav));
+        const gchar* uri = requete ? webkit_uri_request_get_uri(requete) : nullptr;
+        // The engine does not say which frame navigates: every navigation is
+        // judged as the main frame's, the stricter reading for a frame.
+        const Demande demande =
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? Demande::NouvelleFenetre : Demande::Page;
+        if (impl->aiguillage(uri ? uri : "", demande)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static gboolean relancer(gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        impl->relance = 0;
+        if (impl->vue && !impl->adresse.empty()) webkit_web_view_load_uri(impl->vue, impl->adresse.c_str());
+        return G_SOURCE_REMOVE;
+    }
+
+    // A renderer that died (killed, out of memory, crashed) leaves a blank view:
+    // the page is loaded again and finds its saved state.
+    static void rendeurMort(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        if (impl->relance == 0) impl->relance = g_timeout_add(DELAI_RELANCE_MS, relancer, impl);
+    }
+
+    static gboolean choisirDestination(WebKitDownload* telechargement, gchar* nomPropose, gpointer donnees);
+    static void telechargementCommence(WebKitWebContext*, WebKitDownload* telechargement, gpointer donnees) {
+        g_signal_connect(telechargement, "decide-destination", G_CALLBACK(choisirDestination), donnees);
     }
 
     static gboolean menuContextuel(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -77,6 +141,8 @@ struct FenetreWeb::Impl {
         auto* impl = static_cast<Impl*>(donnees);
         impl->fenetre = nullptr;
         impl->vue = nullptr;
+        if (impl->relance) g_source_remove(impl->relance);
+        impl->relance = 0;
         if (gtk_main_level() > 0) gtk_main_quit();
     }
 
@@ -106,6 +172,40 @@ struct FenetreWeb::Impl {
     }
 };
 
+// The user chooses where a download goes, starting in his documents folder;
+// a cancel writes nothing.
+gboolean FenetreWeb::Impl::choisirDestination(WebKitDownload* telechargement, gchar* nomPropose,
+                                              gpointer donnees) {
+    auto* impl = static_cast<Impl*>(donnees);
+    GtkFileChooserNative* dialogue =
+        gtk_file_chooser_native_new("Enregistrer", impl->fenetre ? GTK_WINDOW(impl->fenetre) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Enregistrer", "_Annuler");
+    GtkFileChooser* choix = GTK_FILE_CHOOSER(dialogue);
+    gtk_file_chooser_set_do_overwrite_confirmation(choix, TRUE);
+    // The user's documents folder as XDG names it; without that setting, the
+    // usual Documents folder of the home, else the home itself.
+    std::string dossier = g_get_home_dir();
+    if (const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS))
+        dossier = documents;
+    else if (std::error_code e; std::filesystem::is_directory(dossier + "/Documents", e))
+        dossier += "/Documents";
+    gtk_file_chooser_set_current_folder(choix, dossier.c_str());
+    if (nomPropose && *nomPropose) gtk_file_chooser_set_current_name(choix, nomPropose);
+    gchar* uri = nullptr;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialogue)) == GTK_RESPONSE_ACCEPT)
+        uri = gtk_file_chooser_get_uri(choix);
+    g_object_unref(dialogue);
+    if (uri) {
+        // The dialog has asked before replacing a file.
+        webkit_download_set_allow_overwrite(telechargement, TRUE);
+        webkit_download_set_destination(telechargement, uri);
+        g_free(uri);
+    } else {
+        webkit_download_cancel(telechargement);
+    }
+    return TRUE;
+}
+
 FenetreWeb::FenetreWeb() : impl(std::make_unique<Impl>()) {}
 
 FenetreWeb::~FenetreWeb() = default;
@@ -113,9 +213,9 @@ FenetreWeb::~FenetreWeb() = default;
 FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception reception, Reveil reveil) {
     impl->reception = std::move(reception);
     impl->reveil = std::move(reveil);
+    impl->aiguillage = reglages.aiguillage;
 
-    // No display: nothing can be shown, which is this platform's missing engine.
-    if (!gtk_init_check(nullptr, nullptr)) return Creation::SansMoteur;
+    if (!gtk_init_check(nullptr, nullptr)) return Creation::SansEcran;
 
     // Sizes are physical pixels: undo the toolkit's scale, as the host scales nothing.
     GdkDisplay* affichage = gdk_display_get_default();
@@ -155,6 +255,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
         gestion ? webkit_web_context_new_with_website_data_manager(gestion) : nullptr;
     if (gestion) g_object_unref(gestion);
     if (!contexte) return Creation::SansMoteur;
+    g_signal_connect(contexte, "download-started", G_CALLBACK(Impl::telechargementCommence), impl.get());
     impl->contenu = webkit_user_content_manager_new();
     auto* vue = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
                                                          "user-content-manager", impl->contenu, nullptr));
@@ -173,6 +274,11 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (webkit_settings_get_enable_developer_extras(reglagesVue) != reglages.debug) std::exit(1);
     if (!reglages.debug) g_signal_connect(vue, "context-menu", G_CALLBACK(Impl::menuContextuel), nullptr);
+    g_signal_connect(vue, "decide-policy", G_CALLBACK(Impl::decider), impl.get());
+    g_signal_connect(vue, "web-process-terminated", G_CALLBACK(Impl::rendeurMort), impl.get());
+    // Nothing dropped on the window reaches the page: the tool takes its files
+    // through its own file choice.
+    gtk_drag_dest_unset(GTK_WIDGET(vue));
 
     g_signal_connect(impl->contenu, (std::string("script-message-received::") + CANAL).c_str(),
                      G_CALLBACK(Impl::messageRecu), impl.get());
@@ -206,6 +312,7 @@ void FenetreWeb::reveiller() {
 }
 
 void FenetreWeb::naviguer(const std::string& adresse) {
+    impl->adresse = adresse;
     if (impl->vue) webkit_web_view_load_uri(impl->vue, adresse.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,26 @@ void message(const std::string& titre, const std::string& texte) {
     gtk_widget_destroy(boite);
     // Lets the box disappear before the caller goes on (or the process ends).
     while (gtk_events_pending()) gtk_main_iteration();
+}
+
+} // namespace tavolin::plateforme
+
+namespace tavolin::plateforme {
+
+unsigned long leverLimiteFichiers() {
+    rlimit limite{};
+    if (::getrlimit(RLIMIT_NOFILE, &limite) != 0) return 0;
+    if (limite.rlim_cur < limite.rlim_max) {
+        rlimit levee = limite;
+        levee.rlim_cur = limite.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &levee) == 0) limite = levee;
+    }
+    return limite.rlim_cur == RLIM_INFINITY ? 0 : static_cast<unsigned long>(limite.rlim_cur);
+}
+
+std::string texteSansMoteur() {
+    return "Le moteur d'affichage WebKitGTK (paquet libwebkit2gtk-4.1-0) ne d\u00E9marre pas sur cet "
+           "ordinateur.\n\nVous pouvez utiliser l'outil en ligne : ";
 }
 
 } // namespace tavolin::plateforme

@@ -17,6 +17,10 @@ namespace {
 constexpr wchar_t CLASSE[] = L"TavolinFenetre";
 constexpr UINT REVEIL = WM_APP;
 constexpr WORD ICONE = 1;
+// The timer that brings the page back after its renderer died, and its delay:
+// long enough not to spin on a renderer that dies at once.
+constexpr UINT_PTR RELANCE = 1;
+constexpr UINT DELAI_RELANCE_MS = 1000;
 
 // One COM object answering one WebView2 callback interface with a function.
 template <class Interface, class... Arguments>
@@ -62,6 +66,8 @@ struct FenetreWeb::Impl {
     DWORD fil = GetCurrentThreadId();
     Reception reception;
     Reveil reveil;
+    std::function<bool(const std::string&, Demande)> aiguillage;
+    std::string adresse; // the page, where a dead renderer brings the window back
     // Never released: the environment and the controller end with the process.
     ICoreWebView2Environment* environnement = nullptr;
     ICoreWebView2Controller* controleur = nullptr;
@@ -73,6 +79,7 @@ struct FenetreWeb::Impl {
     LRESULT traiter(UINT, WPARAM, LPARAM);
     void ajusterVue();
     void donnerFocus();
+    void abonner();
     // One turn of the loop; false once the quit message has come.
     bool tour();
 };
@@ -124,8 +131,89 @@ LRESULT FenetreWeb::Impl::traiter(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_NCLBUTTONDOWN:
         SetFocus(fenetre);
         return DefWindowProcW(fenetre, msg, wparam, lparam);
+    case WM_TIMER:
+        if (wparam != RELANCE) return DefWindowProcW(fenetre, msg, wparam, lparam);
+        KillTimer(fenetre, RELANCE);
+        if (vue && !adresse.empty()) vue->Navigate(largeur16(adresse).c_str());
+        return 0;
     default:
         return DefWindowProcW(fenetre, msg, wparam, lparam);
+    }
+}
+
+namespace {
+
+using Depart = Rappel<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                      ICoreWebView2NavigationStartingEventArgs*>;
+
+std::string adresseDe(LPWSTR brut) {
+    std::string texte = brut ? largeur8(brut) : std::string();
+    CoTaskMemFree(brut);
+    return texte;
+}
+
+} // namespace
+
+// The control's requests that the host decides: where the page and its frames
+// go, new windows, and a renderer's death.
+void FenetreWeb::Impl::abonner() {
+    EventRegistrationToken jeton;
+    auto depart = [this](Demande demande) {
+        return new Depart(
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [this, demande](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
+                LPWSTR uri = nullptr;
+                a->get_Uri(&uri);
+                if (aiguillage && !aiguillage(adresseDe(uri), demande)) a->put_Cancel(TRUE);
+                return S_OK;
+            });
+    };
+    auto page = depart(Demande::Page);
+    auto cadre = depart(Demande::Cadre);
+    HRESULT r1 = vue->add_NavigationStarting(page, &jeton);
+    HRESULT r2 = vue->add_FrameNavigationStarting(cadre, &jeton);
+    page->Release();
+    cadre->Release();
+
+    auto fenetreDemandee = new Rappel<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                      ICoreWebView2NewWindowRequestedEventArgs*>(
+        IID_ICoreWebView2NewWindowRequestedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) -> HRESULT {
+            // Handled without a new control: no window ever opens.
+            a->put_Handled(TRUE);
+            LPWSTR uri = nullptr;
+            a->get_Uri(&uri);
+            if (aiguillage) aiguillage(adresseDe(uri), Demande::NouvelleFenetre);
+            return S_OK;
+        });
+    HRESULT r3 = vue->add_NewWindowRequested(fenetreDemandee, &jeton);
+    fenetreDemandee->Release();
+
+    auto echec = new Rappel<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                            ICoreWebView2ProcessFailedEventArgs*>(
+        IID_ICoreWebView2ProcessFailedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND genre{};
+            a->get_ProcessFailedKind(&genre);
+            // The page's renderer died or hangs: the page comes back with its
+            // saved state.
+            if (genre == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                genre == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+                SetTimer(fenetre, RELANCE, DELAI_RELANCE_MS, nullptr);
+            return S_OK;
+        });
+    HRESULT r4 = vue->add_ProcessFailed(echec, &jeton);
+    echec->Release();
+    if (FAILED(r1) || FAILED(r2) || FAILED(r3) || FAILED(r4)) abandonner();
+
+    // Nothing dropped on the window reaches the page; older runtimes without
+    // this setting still have every navigation it would start decided above.
+    ICoreWebView2Controller4* controleur4 = nullptr;
+    if (SUCCEEDED(controleur->QueryInterface(IID_ICoreWebView2Controller4,
+                                             reinterpret_cast<void**>(&controleur4))) &&
+        controleur4 != nullptr) {
+        controleur4->put_AllowExternalDrop(FALSE);
+        controleur4->Release();
     }
 }
 
@@ -152,6 +240,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     Impl& f = *impl;
     f.reception = std::move(reception);
     f.reveil = std::move(reveil);
+    f.aiguillage = reglages.aiguillage;
     HINSTANCE module = GetModuleHandleW(nullptr);
 
     // Icon group 1 at the system's default icon size, as both the large and the small icon.
@@ -199,13 +288,18 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
                     if (SUCCEEDED(arguments->TryGetWebMessageAsString(&brut)) && brut != nullptr)
                         texte = versUtf8(brut);
                     CoTaskMemFree(brut);
-                    f.reception(texte);
+                    // This event carries the top frame's messages only; frames
+                    // post to their own object, which nobody listens to.
+                    LPWSTR source = nullptr;
+                    if (FAILED(arguments->get_Source(&source))) source = nullptr;
+                    f.reception(texte, adresseDe(source));
                     return S_OK;
                 });
             EventRegistrationToken jeton;
             HRESULT abonne = f.vue->add_WebMessageReceived(messageRecu, &jeton);
             messageRecu->Release();
             if (FAILED(abonne)) abandonner();
+            f.abonner();
             f.prete = true;
             if (f.focusEnAttente) {
                 f.focusEnAttente = false;
@@ -261,7 +355,10 @@ void FenetreWeb::executerScript(const std::string& script) {
 
 void FenetreWeb::reveiller() { PostThreadMessageW(impl->fil, REVEIL, 0, 0); }
 
-void FenetreWeb::naviguer(const std::string& adresse) { impl->vue->Navigate(versUtf16(adresse).c_str()); }
+void FenetreWeb::naviguer(const std::string& adresse) {
+    impl->adresse = adresse;
+    impl->vue->Navigate(versUtf16(adresse).c_str());
+}
 
 void FenetreWeb::executer() {
     while (impl->tour()) {}

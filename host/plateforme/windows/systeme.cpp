@@ -94,3 +94,15 @@ const std::string& shimMessage() {
 }
 
 } // namespace tavolin::plateforme
+
+namespace tavolin::plateforme {
+
+// Sockets are handles here, with no per-process limit worth raising.
+unsigned long leverLimiteFichiers() { return 0; }
+
+std::string texteSansMoteur() {
+    return "Cet ordinateur n'a pas le composant Microsoft Edge WebView2 (pr\u00E9sent d'office sur "
+           "Windows 11).\n\nVous pouvez utiliser l'outil en ligne : ";
+}
+
+} // namespace tavolin::plateforme

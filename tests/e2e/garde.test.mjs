@@ -1,0 +1,185 @@
+// The window stays the tool: what tries to take it elsewhere (a middle click on
+// an outside link, a dropped file or link) leaves the page in place, and a dead
+// renderer brings the page back with its state. Real window, real web process.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { demarrerHote, RACINE } from '../outils/hote.mjs';
+import { lancerNavigateur } from '../outils/navigateur.mjs';
+import {
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, faussesApplications, fenetres,
+  fermer, geometrie, touche,
+} from './bureau.mjs';
+import { CLE, lireEtat } from './stockage.mjs';
+
+const TITRE = 'Tavolin · Elvarin';
+const ACCUEIL = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8')).accueil;
+const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;
+
+async function attendreEtat(home, port, condition) {
+  for (;;) {
+    const etat = lireEtat(home, port);
+    if (etat && condition(etat)) return etat;
+    await attendre(200);
+  }
+}
+
+// Where an element's centre sits in the window, read from the page's own layout
+// in a browser of the same viewport, with the same stored state.
+async function position(url, selecteur, etat, avant) {
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
+    if (etat) {
+      await page.addInitScript(([cle, texte]) => {
+        if (!sessionStorage.getItem('pose')) {
+          localStorage.setItem(cle, texte);
+          sessionStorage.setItem('pose', '1');
+        }
+      }, [CLE, JSON.stringify(etat)]);
+    }
+    await page.goto(url);
+    if (avant) await page.locator(avant).first().click();
+    const element = page.locator(selecteur).first();
+    await element.waitFor();
+    const b = await element.boundingBox();
+    return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };
+  } finally {
+    await navigateur.fermer();
+  }
+}
+
+// The web processes of the host: its children running WebKit's web process.
+function processusWeb(pid) {
+  const trouves = [];
+  for (const e of readdirSync('/proc')) {
+    if (!/^\d+$/.test(e)) continue;
+    try {
+      const stat = readFileSync(`/proc/${e}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const ligne = readFileSync(`/proc/${e}/cmdline`, 'utf8');
+      if (parent === pid && ligne.includes('WebKitWebProcess')) trouves.push(Number(e));
+    } catch {}
+  }
+  return trouves;
+}
+
+async function validerUnEnvoi(hote, id, fausses, etat) {
+  const { x, y } = await position(hote.url, '[data-action="valider"]', etat);
+  const avant = fausses.ouvertures().length;
+  cliquer(id, x, y);
+  const ouvertes = await attendreOuvertures(fausses, avant + 1);
+  assert.match(ouvertes.at(-1), /^(mailto:|sms:|https:\/\/wa\.me\/)/);
+  return attendreEtat(hote.home, hote.port, (e) => envois(e) === envois(etat) + 1);
+}
+
+test('la fenêtre reste l\'outil', async (t) => {
+  const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  const fausses = faussesApplications();
+  try {
+    const hote = await demarrerHote({ home, env: { PATH: fausses.chemin } });
+    const id = await attendreFenetre(TITRE, hote.enfant);
+    await attendreDessin(id);
+    let etat = await attendreEtat(home, hote.port, (e) => e.aValider.length > 0);
+
+    await t.test('un clic du milieu sur le logo le donne à l\'ouvreur et laisse l\'outil en place', async () => {
+      const logo = await position(hote.url, 'a.logo');
+      cliquer(id, logo.x, logo.y, 2);
+      assert.deepEqual(await attendreOuvertures(fausses, 1), [ACCUEIL]);
+      // The page is still the tool: a validation still reaches the opener.
+      etat = await validerUnEnvoi(hote, id, fausses, etat);
+      assert.equal(fenetres(TITRE, hote.enfant.pid).length, 1);
+    });
+
+    await t.test('le processus de la page tué, la page revient d\'elle-même avec son état', async () => {
+      const avant = envois(etat);
+      const [web] = processusWeb(hote.enfant.pid);
+      assert.ok(web, 'un processus web');
+      process.kill(web, 'SIGKILL');
+      let nouveau;
+      while (!(nouveau = processusWeb(hote.enfant.pid).find((p) => p !== web))) await attendre(200);
+      await attendre(1500);
+      // Validating again counts from the sendings made before: the page took
+      // its state back (a page starting afresh would have saved the example).
+      etat = await validerUnEnvoi(hote, id, fausses, etat);
+      assert.equal(envois(etat), avant + 1);
+    });
+
+    await t.test('un fichier ou un lien déposé sur la fenêtre ne l\'emmène nulle part', async () => {
+      const dossier = mkdtempSync(join(tmpdir(), 'tavolin-glisser-'));
+      const source = join(dossier, 'glisser');
+      execFileSync('sh', ['-c', `cc -o '${source}' '${fileURLToPath(new URL('glisser.c', import.meta.url))}' ` +
+        '$(pkg-config --cflags --libs gtk+-3.0)']);
+      const g = geometrie(id);
+      for (const adresse of ['file:///etc/hostname', 'https://ailleurs.example/']) {
+        const enfant = spawn(source, [adresse], { stdio: ['ignore', 'pipe', 'ignore'] });
+        let sortie = '';
+        enfant.stdout.on('data', (d) => { sortie += d; });
+        const sid = await attendreFenetre('source-glisser', enfant);
+        await attendre(300);
+        const avant = fausses.ouvertures().length;
+        execFileSync('xdotool', ['mousemove', '--window', sid, '100', '50', 'mousedown', '1']);
+        for (let i = 1; i <= 10; i++) {
+          execFileSync('xdotool', ['mousemove', String(100 + ((g.x + 640 - 100) * i) / 10),
+            String(50 + ((g.y + 500 - 50) * i) / 10)]);
+          await attendre(50);
+        }
+        await attendre(300);
+        execFileSync('xdotool', ['mouseup', '1']);
+        while (!sortie.includes('fin')) await attendre(100);
+        assert.ok(sortie.startsWith('debut'), 'le glisser a bien eu lieu');
+        enfant.kill();
+        await attendre(1500);
+        assert.equal(fausses.ouvertures().length, avant, adresse);
+      }
+      rmSync(dossier, { recursive: true, force: true });
+      // What the window shows after the drops, for a reader of a failure.
+      mkdirSync(join(RACINE, 'tests/artefacts'), { recursive: true });
+      execFileSync('import', ['-window', id, join(RACINE, 'tests/artefacts/garde-apres-depot.png')]);
+      // Still the tool, drawn in its colours (a file shown instead would be
+      // text on white), and its links still go to the opener.
+      assert.ok(couleurs(id) >= 500);
+      const logo = await position(hote.url, 'a.logo');
+      const avant = fausses.ouvertures().length;
+      cliquer(id, logo.x, logo.y, 2);
+      assert.equal((await attendreOuvertures(fausses, avant + 1)).at(-1), ACCUEIL);
+    });
+
+    await t.test('un export passe par la boîte d\'enregistrement : annulé, rien n\'est écrit ; accepté, le fichier est là où dit la boîte', async () => {
+      const documents = join(home, 'Documents');
+      mkdirSync(documents, { recursive: true });
+      const exports = (dossier) => readdirSync(dossier, { recursive: true }).filter((f) => /devis-.*\.csv$/.test(f));
+      const menu = await position(hote.url, '[data-action="menu"]');
+      const entree = await position(hote.url, '[data-m="exporter"]', null, '[data-action="menu"]');
+      const exporter = async () => {
+        cliquer(id, menu.x, menu.y);
+        await attendre(800);
+        cliquer(id, entree.x, entree.y);
+        let boite;
+        while (!(boite = fenetres('Enregistrer', hote.enfant.pid)[0])) await attendre(200);
+        await attendre(800);
+        return boite;
+      };
+      touche(await exporter(), 'Escape');
+      await attendre(2000);
+      assert.deepEqual(exports(home), []);
+      touche(await exporter(), 'Return');
+      while (exports(documents).length === 0) await attendre(200);
+      const [fichier] = exports(documents);
+      assert.match(fichier, /^devis-[^/]+\.csv$/);
+      assert.deepEqual(exports(home), [join('Documents', fichier)]);
+      assert.ok(readFileSync(join(documents, fichier), 'utf8').length > 0);
+    });
+
+    fermer(id);
+    assert.deepEqual(await hote.fin, { code: 0, signal: null });
+    await hote.arreter();
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true });
+  }
+});
