@@ -2,14 +2,16 @@
 // on the state, saves, has the screen redrawn and decides what the user sees
 // (a question, a toast, a window). The screen calls these; they reach the
 // screen only through what brancherEcran gave them, so nothing here imports it.
-import { etat, remplacerEtat, etatExemple, sauver, jour, totalAttente, devisPar } from './etat.js';
+import {
+  etat, remplacerEtat, etatExemple, sauver, sauverBientot, ecrireEnAttente, jour, totalAttente, devisPar, itemPar,
+} from './etat.js';
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
 import * as O from './actions.js';
 import {
   lireCSV, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerTexte, viderEtat,
 } from './fichiers.js';
 
-// { rendre, animerTotal, rendreValider, rendreDevis, ouvrirDevis }
+// { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
 
 export function brancherEcran(e) {
@@ -17,14 +19,23 @@ export function brancherEcran(e) {
 }
 
 // Runs an operation (or none), then saves, redraws and counts the total from
-// the figure noted before it ran.
-export function agir(operation) {
+// the figure noted before it ran. `touche` says what the operation can have
+// changed ({ items, devis }: ids), so that only those pieces are redrawn with
+// the counts, the total and the journal; without it the whole screen is.
+export function agir(operation, touche) {
   const avant = totalAttente();
   const r = operation ? operation() : undefined;
   sauver();
-  ecran.rendre();
+  if (touche) ecran.rendreChange(touche);
+  else ecran.rendre();
   ecran.animerTotal(avant, totalAttente());
   return r;
+}
+
+// An item and its quote, noted before the operation moves or removes the item.
+function dItem(id) {
+  const it = itemPar(id);
+  return { items: [id], devis: it ? [it.devisId] : [] };
 }
 
 const REFUS = {
@@ -41,6 +52,7 @@ const MANQUE = {
 // A quote without the address or number: the form opens on it, before the
 // redraw, so closing it gives the focus back to the button.
 export function valider(id) {
+  const touche = dItem(id);
   return agir(() => {
     const r = O.valider(id);
     if (r.ok) Elv.ouvrirLien(r.lien);
@@ -49,31 +61,35 @@ export function valider(id) {
       ecran.ouvrirDevis(r.devis.id);
     }
     return r;
-  });
+  }, touche);
 }
 
-export const plusTard = (id) => agir(() => O.plusTard(id));
-export const classer = (id) => agir(() => O.classer(id));
-export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type));
+export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
+export const classer = (id) => agir(() => O.classer(id), dItem(id));
+export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type), { items: [], devis: [devisId] });
 export const avancerJours = (n) => agir(() => changerJour(n));
 export const revenirDateDuJour = () => agir(revenirAujourdhui);
 
-// The light changes: saved at once, with only their own panel redrawn (none
-// for the text, so the caret stays where the user is typing).
+// The light changes: saved, with only their own piece redrawn (none for the
+// text, so the caret stays where the user is typing).
 export function changerCanal(id, canal) {
   if (!O.changerCanal(id, canal)) return;
   sauver();
-  ecran.rendreValider();
+  ecran.rendreChange(dItem(id));
 }
 
+// The text is in the state at once; the record is written when the user
+// pauses, or sooner through ecrireEnAttente.
 export function changerTexte(id, texte) {
-  if (O.changerTexte(id, texte)) sauver();
+  if (O.changerTexte(id, texte)) sauverBientot();
 }
+
+export { ecrireEnAttente };
 
 export function changerFiltre(code) {
   O.changerFiltre(code);
   sauver();
-  ecran.rendreDevis();
+  ecran.rendreFiltre();
 }
 
 // The forms' commands give the operation's result: the window closes on ok.

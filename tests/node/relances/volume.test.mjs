@@ -1,0 +1,125 @@
+// Thousands of quotes: ids found through the index, a pass line that stays
+// short, a journal bounded in the record, and typing written at the pause.
+import { test, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { remettre, journal, stocke } from './kit.mjs';
+
+import * as E from '../../../outils/relances/etat.js';
+import { boucle } from '../../../outils/relances/boucle.js';
+import * as A from '../../../outils/relances/actions.js';
+import * as C from '../../../outils/relances/commandes.js';
+
+const NB = '\u00a0';
+const devis = (i, plus = {}) => ({
+  id: 'd' + i, numero: '', client: 'Client ' + i, objet: 'Travaux', montant: 100, dateEnvoi: '2026-10-01',
+  email: 'c' + i + '@example.com', tel: '', canal: 'email', statut: 'attente', relances: [], ...plus,
+});
+function etatDe(n) {
+  remettre();
+  const s = E.remplacerEtat(E.etatVide());
+  for (let i = 0; i < n; i++) s.devis.push(devis(i));
+  return s;
+}
+
+test('the pass over thousands of quotes names ten clients and counts the others', () => {
+  const s = etatDe(4580);
+  boucle('ouverture');
+  assert.equal(s.aValider.length, 4580);
+  const noms = Array.from({ length: 10 }, (_, i) => 'Client ' + i).join(', ');
+  assert.equal(s.journal.at(-1).texte, `<b>Passage</b>${NB}: 4580 devis vérifiés. 4580 relances préparées`
+    + ` (${noms}, … et 4${NB}570 autres).`);
+  // Eleven names: one other, in the singular; ten: all named.
+  etatDe(11);
+  boucle('ouverture');
+  assert.match(E.etat.journal.at(-1).texte, /\(Client 0, .*, Client 9, … et 1 autre\)\.$/);
+  etatDe(10);
+  boucle('ouverture');
+  assert.match(E.etat.journal.at(-1).texte, /\(Client 0, .*, Client 9\)\.$/);
+  // Close proposals are counted the same way.
+  const vieux = etatDe(0);
+  for (let i = 0; i < 12; i++) vieux.devis.push(devis(i, { dateEnvoi: '2026-09-01' }));
+  boucle('ouverture');
+  assert.match(E.etat.journal.at(-1).texte, /12 à classer après J\+20 \(Client 0, .*, Client 9, … et 2 autres\)\.$/);
+});
+
+test('135,000 quotes due at once: the pass appends every item without overflowing the stack', () => {
+  etatDe(135000);
+  boucle('ouverture');
+  assert.equal(E.etat.aValider.length, 135000);
+  assert.equal(E.etat.aValider.at(-1).devisId, 'd134999');
+});
+
+test('quotes and items found by id as the lists change', () => {
+  const s = etatDe(3);
+  boucle('ouverture');
+  assert.equal(E.devisPar('d1'), s.devis[1]);
+  assert.equal(E.itemPar('v-d2-1').devisId, 'd2');
+  s.devis.push(devis(9));
+  assert.equal(E.devisPar('d9'), s.devis[3]);
+  A.supprimerDevis('d1');
+  assert.equal(E.devisPar('d1'), undefined);
+  assert.equal(E.itemPar('v-d1-1'), undefined);
+  assert.equal(E.devisPar('d2'), E.etat.devis[1]);
+  // A done close proposal and an open one of the same id, on one day: the
+  // done one is found first, the open one by ouvertPar.
+  E.etat.aValider = [
+    { id: 'c-d2', type: 'classer', devisId: 'd2', fait: { jour: '2026-10-12', heure: '09:00', action: 'classe' } },
+    { id: 'c-d2', type: 'classer', devisId: 'd2' },
+  ];
+  assert.equal(E.itemPar('c-d2'), E.etat.aValider[0]);
+  assert.equal(E.ouvertPar('c-d2'), E.etat.aValider[1]);
+  // An element replaced in place is not taken for the old one.
+  E.etat.devis[0] = devis(7);
+  assert.equal(E.devisPar('d0'), undefined);
+  assert.equal(E.devisPar('d7'), E.etat.devis[0]);
+});
+
+test('the journal keeps its last 500 lines, in memory and in storage', () => {
+  const s = etatDe(1);
+  for (let i = 0; i < 520; i++) E.noter('boucle', 'ligne ' + i);
+  assert.equal(s.journal.length, 500);
+  assert.equal(s.journal[0].texte, 'ligne 20');
+  boucle('ouverture');
+  assert.equal(s.journal.length, 500);
+  assert.match(s.journal.at(-1).texte, /^<b>Passage/);
+  C.agir();
+  assert.equal(stocke().journal.length, 500);
+  // A loaded or restored record longer than that keeps its last lines.
+  const long = { ...E.etatVide(), journal: Array.from({ length: 800 }, (_, i) => ({ jour: '2026-10-12', heure: '09:00', type: 'boucle', texte: 'l' + i })) };
+  const complet = E.completer(long);
+  assert.equal(complet.journal.length, 500);
+  assert.equal(complet.journal[0].texte, 'l300');
+});
+
+test('typing is in the state at once and written at the pause, or sooner when asked', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  etatDe(1);
+  boucle('ouverture');
+  C.agir();
+  const ecrits = journal.ecrits;
+  for (const texte of ['B', 'Bo', 'Bon']) {
+    C.changerTexte('v-d0-1', texte);
+    t.mock.timers.tick(300);
+  }
+  assert.equal(E.etat.aValider[0].texte, 'Bon');
+  assert.equal(journal.ecrits, ecrits, 'no write while the keys keep coming');
+  assert.equal(E.aEcrire(), true);
+  t.mock.timers.tick(100);
+  assert.equal(journal.ecrits, ecrits + 1, 'written 400 ms after the last keystroke');
+  assert.equal(stocke().aValider[0].texte, 'Bon');
+  assert.equal(E.aEcrire(), false);
+  // Flushing writes what is pending once, and nothing when nothing is.
+  C.changerTexte('v-d0-1', 'Bonjour');
+  assert.equal(C.ecrireEnAttente(), true);
+  assert.equal(stocke().aValider[0].texte, 'Bonjour');
+  assert.equal(C.ecrireEnAttente(), true);
+  t.mock.timers.tick(1000);
+  assert.equal(journal.ecrits, ecrits + 2);
+  // An action's save takes the pending text along and cancels the timer.
+  C.changerTexte('v-d0-1', 'Bonjour !');
+  C.agir();
+  assert.equal(E.aEcrire(), false);
+  assert.equal(stocke().aValider[0].texte, 'Bonjour !');
+  t.mock.timers.tick(1000);
+  assert.equal(journal.ecrits, ecrits + 3);
+});
