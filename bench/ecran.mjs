@@ -50,12 +50,13 @@ const nav = await lancerNavigateur();
 const page = await nav.contexte.newPage();
 page.on('pageerror', (e) => console.error('erreur de la page :', e.message));
 page.on('dialog', (d) => d.accept());
+page.setDefaultTimeout(0);
 
 // Loads the page over a stored state (the pass of the day runs at opening).
 async function ouvrir(etat) {
-  await page.goto(hote.url);
+  await page.goto(hote.url, { timeout: 0 });
   await page.evaluate(([cle, e]) => { localStorage.clear(); if (e) localStorage.setItem(cle, e); }, [CLE, etat && JSON.stringify(etat)]);
-  await page.reload();
+  await page.reload({ timeout: 0 });
   await page.waitForFunction(() => document.getElementById('aujourdhui').textContent !== '', null, { timeout: 0 });
   await page.waitForTimeout(50);
 }
