@@ -8,7 +8,7 @@ import {
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
 import * as O from './actions.js';
 import {
-  lireCSV, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerTexte, viderEtat,
+  lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
 } from './fichiers.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
@@ -122,16 +122,50 @@ export function enregistrerReglages(f) {
   return r;
 }
 
+// Runs a stepped task and lets the page breathe every slice of this many
+// milliseconds, telling `progres` the share done and the time spent, so that
+// a long import or restore keeps the screen responsive and shows how far it is.
+const SOUFFLE_MS = 12;
+const souffler = () => new Promise((r) => setTimeout(r, 0));
+
+async function derouler(etapes, progres) {
+  const debut = performance.now();
+  let tranche = debut;
+  for (;;) {
+    const r = etapes.next();
+    if (r.done) {
+      if (progres) progres(1, performance.now() - debut);
+      return r.value;
+    }
+    const t = performance.now();
+    if (t - tranche >= SOUFFLE_MS) {
+      if (progres) progres(r.value, t - debut);
+      await souffler();
+      tranche = performance.now();
+    }
+  }
+}
+
 // Saved only when quotes came in; the toast stays 7000 ms then, as the
-// dialog closes under it.
-export function importerCSV(texte) {
-  const { lus, erreurs } = lireCSV(texte);
+// dialog closes under it. A refused file changes nothing.
+function* etapesImport(texte) {
+  const { lus, erreurs, refus } = yield* lireCSVParTranches(texte);
+  if (refus) {
+    Elv.toast(refus);
+    return { ajoutes: 0, erreurs: [], refus };
+  }
+  yield 0.8;
   if (lus.length) agir(() => ajouterLus(lus));
   const r = { ajoutes: lus.length, erreurs };
   if (r.ajoutes) Elv.toast(messageImport(r), 7000);
   else Elv.toast(messageImport(r));
   return r;
 }
+
+export const importerCSV = (texte) => epuiser(etapesImport(texte));
+
+// The same, a slice at a time (the import window), with its progress.
+export const importerCSVSuivi = (texte, progres) => derouler(etapesImport(texte), progres);
 
 export function exporterCSV() {
   Elv.telecharger('devis-' + Elv.horodatage() + '.csv', texteExport(), 'text/csv;charset=utf-8');
@@ -142,23 +176,26 @@ export function sauvegarder() {
 }
 
 // The state is replaced before agir notes the total: no count from the old figure.
-export function restaurerSauvegarde(texte) {
-  const r = restaurerTexte(texte);
+function* etapesRestaurer(texte) {
+  const r = yield* restaurerParEtapes(texte);
   if (!r.ok) {
     Elv.toast(REFUS[r.raison]);
     return false;
   }
+  yield 0.8;
   agir();
   Elv.toast('Sauvegarde restaurée : ' + r.devis + ' devis.');
   return true;
 }
 
+export const restaurerSauvegarde = (texte) => epuiser(etapesRestaurer(texte));
+
 // Null when the chooser came back empty (the menu then stays open); a
-// cancelled chooser never resolves.
-export async function restaurer() {
+// cancelled chooser never resolves. `progres` as for the import.
+export async function restaurer(progres) {
   const f = await Elv.choisirFichier('.json,application/json');
   if (!f) return null;
-  return restaurerSauvegarde(f.texte);
+  return derouler(etapesRestaurer(f.texte), progres);
 }
 
 // The replacements below ask first and give whether they went ahead.

@@ -17,13 +17,33 @@ export const ALIAS = {
   objet: ['objet', 'designation', 'description', 'travaux', 'libelle'],
 };
 
-// Reads the rows into quote fields (no id yet) and refusal texts, in row order.
-// The header is line 1 and blank lines are not counted.
-export function lireCSV(texte) {
+// What one import takes: beyond these the file is refused whole, before
+// anything changes (a bigger file is split, a huge cell is not a quote).
+export const LIGNES_MAX = 20000;
+export const CELLULE_MAX = 10000;
+
+const nombre = (n) => Elv.nombre(n);
+const TROP_DE_LIGNES = (n) => `Fichier trop long : ${nombre(LIGNES_MAX)} lignes au plus par import (celui-ci en a `
+  + `${nombre(n)}). Découpez-le en plusieurs fichiers. Rien n'a été importé.`;
+const CELLULE_TROP_LONGUE = (N) => `Ligne ${N} : une cellule dépasse ${nombre(CELLULE_MAX)} caractères. Rien n'a été importé.`;
+
+// Rows read between two breaths of a long import.
+const TRANCHE = 500;
+
+// Reads the rows into quote fields (no id yet) and refusal texts, in row order,
+// or refuses the whole file (`refus`). The header is line 1 and blank lines
+// are not counted. A generator: it yields the share of the reading done, so
+// that a long import can let the screen breathe (epuiser runs it at once).
+export function* lireCSVParTranches(texte) {
   const lus = [];
   const erreurs = [];
-  Elv.csv.objets(texte).forEach((rec, i) => {
+  const recs = Elv.csv.objets(texte);
+  if (recs.length > LIGNES_MAX) return { lus, erreurs, refus: TROP_DE_LIGNES(recs.length) };
+  yield 0.2;
+  for (let i = 0; i < recs.length; i++) {
+    const rec = recs[i];
     const N = i + 2;
+    for (const k in rec) if (String(rec[k]).length > CELLULE_MAX) return { lus: [], erreurs: [], refus: CELLULE_TROP_LONGUE(N) };
     const val = (champ) => Elv.colonne(rec, ...ALIAS[champ]);
     const client = val('client');
     const montant = Elv.lireNombre(val('montant'));
@@ -46,9 +66,20 @@ export function lireCSV(texte) {
         relances: [],
       });
     }
-  });
+    if (i % TRANCHE === TRANCHE - 1) yield 0.2 + (0.6 * i) / recs.length;
+  }
   return { lus, erreurs };
 }
+
+// Runs a stepped task to its end at once and gives its result.
+export function epuiser(etapes) {
+  for (;;) {
+    const r = etapes.next();
+    if (r.done) return r.value;
+  }
+}
+
+export const lireCSV = (texte) => epuiser(lireCSVParTranches(texte));
 
 // Rows read by lireCSV join the quotes; onto the example they replace it.
 export function ajouterLus(lus) {
@@ -86,17 +117,23 @@ export const texteSauvegarde = () => JSON.stringify(etat, null, 2);
 
 // A backup's text: refused whole, or made the state whole. The record is
 // checked and repaired before anything is replaced, so a bad file changes nothing.
-export function restaurerTexte(texte) {
+// Stepped like the import: it yields the share done between its long steps.
+export function* restaurerParEtapes(texte) {
   let r;
   try {
     r = JSON.parse(texte);
   } catch {
     r = undefined;
   }
+  yield 0.3;
   if (!estSauvegarde(r)) return { ok: false, raison: 'format' };
-  remplacerEtat(completer(r));
+  const complet = completer(r);
+  yield 0.6;
+  remplacerEtat(complet);
   return { ok: true, devis: etat.devis.length };
 }
+
+export const restaurerTexte = (texte) => epuiser(restaurerParEtapes(texte));
 
 export function viderEtat(reglages) {
   const vide = etatVide();

@@ -43,10 +43,11 @@ test('the pass over thousands of quotes names ten clients and counts the others'
 });
 
 test('135,000 quotes due at once: the pass appends every item without overflowing the stack', () => {
-  etatDe(135000);
+  // Old enough to be closed, so that the pass drafts nothing and stays quick.
+  for (const d of etatDe(135000).devis) d.dateEnvoi = '2026-09-01';
   boucle('ouverture');
   assert.equal(E.etat.aValider.length, 135000);
-  assert.equal(E.etat.aValider.at(-1).devisId, 'd134999');
+  assert.equal(E.etat.aValider.at(-1).id, 'c-d134999');
 });
 
 test('quotes and items found by id as the lists change', () => {
@@ -122,4 +123,66 @@ test('typing is in the state at once and written at the pause, or sooner when as
   assert.equal(stocke().aValider[0].texte, 'Bonjour !');
   t.mock.timers.tick(1000);
   assert.equal(journal.ecrits, ecrits + 3);
+});
+
+const ENTETE = 'numero;client;objet;montant;date_envoi;email;telephone';
+const csv = (n, cellule = 'Pose') => [ENTETE, ...Array.from({ length: n }, (_, i) => `I-${i};Client ${i};${i ? 'Pose' : cellule};1000;12/10/2026;;`)].join('\n');
+
+test('imports up to 20,000 rows; more, or a cell over 10,000 characters, is refused whole', () => {
+  const cas = [
+    ['20,000 rows', csv(20000), 20000, null],
+    ['20,001 rows', csv(20001), 0,
+      `Fichier trop long${NB}: 20${NB}000 lignes au plus par import (celui-ci en a 20${NB}001). Découpez-le en plusieurs fichiers. Rien n'a été importé.`],
+    ['a cell of 10,000 characters', csv(3, 'x'.repeat(10000)), 3, null],
+    ['a cell of 10,001 characters', csv(3, 'x'.repeat(10001)), 0,
+      `Ligne 2${NB}: une cellule dépasse 10${NB}000 caractères. Rien n'a été importé.`],
+  ];
+  for (const [nom, texte, ajoutes, refus] of cas) {
+    etatDe(1);
+    C.agir();
+    const avant = JSON.stringify(E.etat);
+    const ecrits = journal.ecrits;
+    const r = C.importerCSV(texte);
+    assert.equal(r.ajoutes, ajoutes, nom);
+    if (refus) {
+      assert.deepEqual(journal.toasts.at(-1), { texte: refus, duree: 4200 }, nom);
+      assert.equal(JSON.stringify(E.etat), avant, nom);
+      assert.equal(journal.ecrits, ecrits, nom);
+    } else {
+      assert.equal(E.etat.devis.length, 1 + ajoutes, nom);
+    }
+  }
+});
+
+test('135,000 rows are refused before anything is read into the state', () => {
+  etatDe(0);
+  const r = C.importerCSV(csv(135000));
+  assert.equal(r.ajoutes, 0);
+  assert.match(r.refus, new RegExp(`celui-ci en a 135${NB}000`));
+  assert.equal(E.etat.devis.length, 0);
+});
+
+test('the import and the restore a slice at a time: the same result, with their progress', async () => {
+  etatDe(0);
+  const parts = [];
+  const r = await C.importerCSVSuivi(csv(3000), (part, ecoule) => parts.push([part, ecoule]));
+  assert.deepEqual([r.ajoutes, E.etat.devis.length], [3000, 3000]);
+  assert.ok(parts.length >= 1);
+  assert.equal(parts.at(-1)[0], 1);
+  for (let i = 1; i < parts.length; i++) assert.ok(parts[i][0] >= parts[i - 1][0] && parts[i][1] >= parts[i - 1][1]);
+  const sauvegarde = JSON.stringify(E.etat);
+  etatDe(0);
+  assert.equal(await C.restaurer(), null, 'no file chosen');
+  E.remplacerEtat(E.etatVide());
+  const vus = [];
+  const kit = globalThis.Elv;
+  const choisir = kit.choisirFichier;
+  kit.choisirFichier = async () => ({ texte: sauvegarde });
+  try {
+    assert.equal(await C.restaurer((part) => vus.push(part)), true);
+  } finally {
+    kit.choisirFichier = choisir;
+  }
+  assert.equal(E.etat.devis.length, 3000);
+  assert.equal(vus.at(-1), 1);
 });
