@@ -57,15 +57,27 @@ function banc(ETAT, VIDE, CSV, TOURS) {
   document.title = 'pas ' + pas;
   if (pas === 0) return suite(1, ETAT);
   if (pas === 1) {
+    // The record the tool holds now: the stored one with the items its pass
+    // prepared (one per quote, read from the screen's count), each with a
+    // message of the drafts' length. Its write may be refused by the engine's
+    // quota, as the tool's own is: the floor is the same attempt.
     const e = JSON.parse(localStorage.getItem(CLE));
+    const n = Number((document.getElementById('nb-valider').textContent.match(/\d+/) || [0])[0]);
+    const texte = document.querySelector('#liste-valider textarea.message')?.value || '';
+    e.aValider = Array.from({ length: n }, (_, i) => ({ id: `v-d${i}-1`, type: 'relance', devisId: `d${i}`, n: 1, texte, canal: 'email', jour: e.derniereBoucle, j: 6 }));
     const sauver = [];
+    res.refuse = false;
     for (let i = 0; i < TOURS; i++) {
       const d = performance.now();
-      localStorage.setItem(CLE, JSON.stringify(e));
+      try {
+        localStorage.setItem(CLE, JSON.stringify(e));
+      } catch {
+        res.refuse = true;
+      }
       sauver.push(performance.now() - d);
     }
     res.sauver = med(sauver);
-    res.aValider = e.aValider.length;
+    res.aValider = n;
     res.accepte = med(Array.from({ length: TOURS }, () => cliquer('#liste-devis [data-action="rep"][data-type="accepte"]')));
     res.plusTard = med(Array.from({ length: TOURS }, () => cliquer('#liste-valider [data-action="plus-tard"]')));
     const z = document.querySelector('#liste-valider textarea.message');
@@ -88,9 +100,19 @@ function banc(ETAT, VIDE, CSV, TOURS) {
   const fini = () => {
     document.body.offsetHeight;
     res.imports.push(performance.now() - d);
+    // The record the import leaves: every row a quote with its drafted item.
     const e = JSON.parse(localStorage.getItem(CLE));
+    const lus = CSV.split('\r\n').slice(1).map((l) => l.split(';'));
+    const texte = document.querySelector('#liste-valider textarea.message')?.value || '';
+    e.devis = lus.map(([numero, client, objet, montant, date, email], i) => ({ id: 'd' + i, numero, client, objet, montant: Number(montant.replace(',', '.')),
+      dateEnvoi: date.split('/').reverse().join('-'), email, tel: '', canal: 'email', statut: 'attente', relances: [] }));
+    e.aValider = e.devis.map((x) => ({ id: `v-${x.id}-1`, type: 'relance', devisId: x.id, n: 1, texte, canal: 'email', jour: e.derniereBoucle, j: 8 }));
     const t = performance.now();
-    localStorage.setItem(CLE, JSON.stringify(e));
+    try {
+      localStorage.setItem(CLE, JSON.stringify(e));
+    } catch {
+      res.refuse = true;
+    }
     const esc = (v) => String(v).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
     document.getElementById('liste-devis').innerHTML = e.devis.map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
       + `<div>${esc(x.objet)}</div><div>${esc(x.montant)}</div><div>${esc(x.dateEnvoi)}</div></div>`).join('');
@@ -137,4 +159,4 @@ ligne('un clic sur « Accepté »', r.accepte, action, 'sauver + 16 ms');
 ligne('un clic sur « Plus tard »', r.plusTard, action, 'sauver + 16 ms');
 ligne('une frappe dans un message', r.frappe, action, 'sauver + 16 ms');
 ligne(`import de ${DEVIS} lignes (fenêtre fermée)`, r.importe, r.plancherI, 'sauver + lignes simples');
-console.log(`  (sauver seul : ${ms(r.sauver)})`);
+console.log(`  (sauver seul : ${ms(r.sauver)}${r.refuse ? ' ; écriture refusée par le quota de stockage du moteur, comme celle de l\'outil' : ''})`);
