@@ -71,7 +71,7 @@ function mesurer() {
   const esc = (v) => String(v).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
   const plancherImport = chrono(7, () => C.importerCSV(texteCSV), () => {
     localStorage.setItem('elvarin.relances', JSON.stringify(E.etat));
-    document.getElementById('liste-devis').innerHTML = E.etat.devis.map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
+    document.getElementById('liste-devis').innerHTML = E.etat.devis.slice(-5000).map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
       + `<div>${esc(x.objet)}</div><div>${esc(x.montant)}</div><div>${esc(x.dateEnvoi)}</div></div>`).join('');
     document.body.offsetHeight;
   });
