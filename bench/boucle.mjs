@@ -7,7 +7,6 @@ import { buildSync } from 'esbuild';
 import { resolve } from 'node:path';
 import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
-import { mediane } from './outils/mesures.mjs';
 
 const DEVIS = 5000;
 const JOURNAL = 20000;
@@ -20,8 +19,10 @@ const banc = buildSync({
       import * as etat from './etat.js';
       import * as boucle from './boucle.js';
       import * as fichiers from './fichiers.js';
-      import { rendre } from './rendu.js';
-      window.banc = { etat, boucle, fichiers, rendre };`,
+      import * as commandes from './commandes.js';
+      import { rendre, rendreChange, animerTotal, rendreFiltre } from './rendu.js';
+      commandes.brancherEcran({ rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis() {} });
+      window.banc = { etat, boucle, fichiers, commandes, rendre };`,
     resolveDir: resolve(RACINE, 'outils/relances'),
     loader: 'js',
   },
@@ -29,7 +30,7 @@ const banc = buildSync({
 }).outputFiles[0].text;
 
 function mesurer() {
-  const { etat: E, boucle: B, fichiers: F, rendre } = window.banc;
+  const { etat: E, boucle: B, fichiers: F, commandes: C } = window.banc;
   const J = Elv.aujourdhui();
   const lourd = E.etatVide();
   lourd.reglages.signature = 'Jean Dupont\nMenuiserie Dupont';
@@ -50,7 +51,7 @@ function mesurer() {
   for (let i = 0; i < 5000; i++) csv.push(`I-${i};Client importé ${i};Pose ${i};${1000 + i},50;02/10/2026;i${i}@example.com;`);
   const texteCSV = csv.join('\r\n');
 
-  // Every run's time; the medians are taken outside the page.
+  const mediane = (t) => t.sort((a, b) => a - b)[t.length >> 1];
   function chrono(tours, avant, faire) {
     const t = [];
     for (let k = 0; k < tours; k++) {
@@ -60,23 +61,32 @@ function mesurer() {
       faire();
       t.push(performance.now() - t0);
     }
-    return t;
+    return mediane(t);
   }
   // The floor writes the very entry that `sauver` writes, so both meet the same storage.
   const plancher = chrono(7, null, () => localStorage.setItem('elvarin.relances', JSON.stringify(E.etat)));
+  const couper = chrono(7, null, () => texteCSV.split('\r\n').map((l) => l.split(';')));
+  // The import's floor on the record the import leaves: written whole, and its
+  // rows drawn as plain markup where the quote list goes.
+  const esc = (v) => String(v).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+  const plancherImport = chrono(7, () => C.importerCSV(texteCSV), () => {
+    localStorage.setItem('elvarin.relances', JSON.stringify(E.etat));
+    document.getElementById('liste-devis').innerHTML = E.etat.devis.slice(-5000).map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
+      + `<div>${esc(x.objet)}</div><div>${esc(x.montant)}</div><div>${esc(x.dateEnvoi)}</div></div>`).join('');
+    document.body.getBoundingClientRect();
+  });
   const r = {
     octets: base.length,
     plancher,
+    couper,
+    plancherImport,
     passage: chrono(7, null, () => B.boucle('ouverture')),
-    sauvegarde: chrono(7, null, () => E.sauver()),
-    stocke: (localStorage.getItem('elvarin.relances') || '').length,
     lecture: chrono(7, null, () => F.lireCSV(texteCSV)),
-    import: chrono(1, null, () => F.importerCSV(texteCSV)),
+    import: chrono(7, null, () => { C.importerCSV(texteCSV); document.body.getBoundingClientRect(); }),
     apresImport: E.etat.devis.length,
     aValider: E.etat.aValider.length,
+    journal: E.etat.journal.length,
     stockeApres: (localStorage.getItem('elvarin.relances') || '').length,
-    // What the screen costs on its own, on the state an import leaves.
-    rendu: chrono(1, () => F.importerCSV(texteCSV), () => rendre()),
   };
   // The page's own tool must not load this heavy state on a later start.
   localStorage.removeItem('elvarin.relances');
@@ -91,19 +101,16 @@ try {
   await page.goto(hote.url);
   await page.waitForFunction(() => document.getElementById('aujourdhui')?.textContent);
   await page.addScriptTag({ content: banc });
-  const brut = await page.evaluate(mesurer);
-  const r = { ...brut };
-  for (const cle of ['plancher', 'passage', 'sauvegarde', 'lecture', 'import', 'rendu']) r[cle] = mediane(brut[cle]);
-  const ligne = (nom, ms) => `  ${nom.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms  ${(ms / r.plancher).toFixed(2).padStart(6)} × plancher`;
-  console.log(`boucle : ${DEVIS} devis, ${JOURNAL} lignes de journal, état de ${(r.octets / 1e6).toFixed(2)} M caractères`);
-  console.log(ligne('plancher (JSON.stringify + setItem)', r.plancher));
-  console.log(ligne('passage de la boucle', r.passage));
-  console.log(ligne('sauvegarde (sauver)', r.sauvegarde));
-  console.log(ligne(`import de ${DEVIS} lignes (action entière)`, r.import));
-  console.log(ligne('  dont lecture du CSV', r.lecture));
-  console.log(ligne(`  dont un rendu de l'écran (${r.aValider} à valider)`, r.rendu));
-  console.log(`  état stocké : ${(r.stocke / 1e6).toFixed(2)} M caractères avant l'import,`
-    + ` ${(r.stockeApres / 1e6).toFixed(2)} M après (${r.apresImport} devis)`);
+  const r = await page.evaluate(mesurer);
+  const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
+  const ligne = (nom, fig, plancher, nomPlancher) => console.log(`  ${nom.padEnd(36)} ${ms(fig)}   plancher ${ms(plancher)}`
+    + ` (${nomPlancher})   rapport ${(fig / plancher).toFixed(2)}`);
+  console.log(`boucle : ${DEVIS} devis, ${JOURNAL} lignes de journal, état de ${(r.octets / 1e6).toFixed(2)} M caractères ; médianes de 7`);
+  ligne('passage de la boucle', r.passage, r.plancher, 'sauver l\'état entier');
+  ligne(`lecture du CSV de ${DEVIS} lignes`, r.lecture, r.couper, 'découper le même texte');
+  ligne(`import de ${DEVIS} lignes (action entière)`, r.import, r.plancherImport, 'sauver le résultat + lignes simples');
+  console.log(`  après l'import : ${r.apresImport} devis, ${r.aValider} à valider, journal de ${r.journal} lignes,`
+    + ` état stocké de ${(r.stockeApres / 1e6).toFixed(2)} M caractères`);
 } finally {
   await nav.fermer();
   await hote.arreter();

@@ -2,7 +2,7 @@
 // in memory only and say what happened; the commands (commandes.js) save,
 // redraw and tell the user.
 import {
-  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, noter, nouvelId,
+  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, itemPar, ouvertPar, noter, nouvelId,
 } from './etat.js';
 import { boucle } from './boucle.js';
 
@@ -11,7 +11,7 @@ const REPORT_RELANCE = 2;
 const REPORT_CLASSER = 7;
 
 const euros = (d) => Elv.euros(d.montant, false);
-const ouvert = (id) => etat.aValider.find((it) => it.id === id && !it.fait);
+const ouvert = ouvertPar;
 
 export function lienEnvoi(d, canal, texte) {
   if (canal === 'email') {
@@ -60,7 +60,7 @@ export function valider(id) {
 }
 
 export function plusTard(id) {
-  const it = etat.aValider.find((x) => x.id === id);
+  const it = itemPar(id);
   if (!it) return;
   etat.aValider = etat.aValider.filter((x) => x !== it);
   const d = devisPar(it.devisId);
@@ -104,14 +104,14 @@ export function repondre(devisId, type) {
 // The three light changes: each says whether it changed anything, so the
 // command saves and redraws only its own panel.
 export function changerCanal(id, canal) {
-  const it = etat.aValider.find((x) => x.id === id);
+  const it = itemPar(id);
   if (!it || !Object.hasOwn(CANAUX, canal)) return false;
   it.canal = canal;
   return true;
 }
 
 export function changerTexte(id, texte) {
-  const it = etat.aValider.find((x) => x.id === id);
+  const it = itemPar(id);
   if (!it) return false;
   it.texte = texte;
   return true;

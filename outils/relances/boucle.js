@@ -1,10 +1,20 @@
 // The daily pass: prepares follow-ups and close proposals, never sends anything,
 // and says in one journal line what it did. Also the day simulator.
-import { etat, jour, heure, noter } from './etat.js';
+import { etat, jour, heure, noter, ajouterAuJournal } from './etat.js';
 import { rediger, canalDe } from './redaction.js';
 
 // Least number of days between the first follow-up and the second.
 const ECART_RELANCES = 3;
+
+// A pass over thousands of quotes names the first few and counts the others,
+// so that its line, kept in the record, stays short.
+const NOMS_NOMMES = 10;
+
+function noms(liste) {
+  if (liste.length <= NOMS_NOMMES) return liste.join(', ');
+  const reste = liste.length - NOMS_NOMMES;
+  return [...liste.slice(0, NOMS_NOMMES), '… et ' + Elv.nombre(reste) + ' ' + Elv.pluriel(reste, 'autre', 'autres')].join(', ');
+}
 
 export function boucle(origine) {
   const J = jour();
@@ -39,20 +49,22 @@ export function boucle(origine) {
   }
   // The quote sent longest ago first; the sort is stable, so ties keep list order.
   const parAge = (a, b) => b.j - a.j;
-  etat.aValider.push(...relances.sort(parAge), ...classer.sort(parAge));
+  // One at a time: a spread of thousands of items would overflow the call stack.
+  for (const it of relances.sort(parAge)) etat.aValider.push(it);
+  for (const it of classer.sort(parAge)) etat.aValider.push(it);
 
   let ligne = '<b>Passage' + (origine === 'simulateur' ? ' (jour simulé)' : '') + '</b> : '
     + attente.length + ' ' + Elv.pluriel(attente.length, 'devis vérifié', 'devis vérifiés') + '.';
   if (relances.length) {
     ligne += ' ' + relances.length + ' '
       + Elv.pluriel(relances.length, 'relance préparée', 'relances préparées')
-      + ' (' + nomsRelances.join(', ') + ').';
+      + ' (' + noms(nomsRelances) + ').';
   }
   if (classer.length) {
-    ligne += ' ' + classer.length + ' à classer après J+' + arret + ' (' + nomsClasser.join(', ') + ').';
+    ligne += ' ' + classer.length + ' à classer après J+' + arret + ' (' + noms(nomsClasser) + ').';
   }
   if (!relances.length && !classer.length) ligne += " Rien à relancer aujourd'hui.";
-  etat.journal.push({ jour: J, heure: heure(), type: 'boucle', texte: Elv.typo(ligne), html: true });
+  ajouterAuJournal({ jour: J, heure: heure(), type: 'boucle', texte: Elv.typo(ligne), html: true });
   etat.derniereBoucle = J;
 }
 

@@ -2,15 +2,17 @@
 // on the state, saves, has the screen redrawn and decides what the user sees
 // (a question, a toast, a window). The screen calls these; they reach the
 // screen only through what brancherEcran gave them, so nothing here imports it.
-import { etat, remplacerEtat, etatExemple, sauver, jour, totalAttente, devisPar } from './etat.js';
+import {
+  etat, remplacerEtat, etatExemple, sauver, sauverBientot, ecrireEnAttente, jour, totalAttente, devisPar, itemPar,
+} from './etat.js';
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
 import * as O from './actions.js';
 import {
-  lireCSV, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerTexte, viderEtat,
+  lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
   reglagesHorsExemple,
 } from './fichiers.js';
 
-// { rendre, animerTotal, rendreValider, rendreDevis, ouvrirDevis }
+// { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
 
 export function brancherEcran(e) {
@@ -18,14 +20,23 @@ export function brancherEcran(e) {
 }
 
 // Runs an operation (or none), then saves, redraws and counts the total from
-// the figure noted before it ran.
-export function agir(operation) {
+// the figure noted before it ran. `touche` says what the operation can have
+// changed ({ items, devis }: ids), so that only those pieces are redrawn with
+// the counts, the total and the journal; without it the whole screen is.
+export function agir(operation, touche) {
   const avant = totalAttente();
   const r = operation ? operation() : undefined;
   sauver();
-  ecran.rendre();
+  if (touche) ecran.rendreChange(touche);
+  else ecran.rendre();
   ecran.animerTotal(avant, totalAttente());
   return r;
+}
+
+// An item and its quote, noted before the operation moves or removes the item.
+function dItem(id) {
+  const it = itemPar(id);
+  return { items: [id], devis: it ? [it.devisId] : [] };
 }
 
 const REFUS = {
@@ -50,6 +61,7 @@ const MANQUE = {
 // A quote without the address or number: the form opens on it, before the
 // redraw, so closing it gives the focus back to the button.
 export function valider(id) {
+  const touche = dItem(id);
   return agir(() => {
     const r = O.valider(id);
     if (r.ok) Elv.ouvrirLien(r.lien);
@@ -58,31 +70,35 @@ export function valider(id) {
       ecran.ouvrirDevis(r.devis.id);
     }
     return r;
-  });
+  }, touche);
 }
 
-export const plusTard = (id) => agir(() => O.plusTard(id));
-export const classer = (id) => agir(() => O.classer(id));
-export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type));
+export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
+export const classer = (id) => agir(() => O.classer(id), dItem(id));
+export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type), { items: [], devis: [devisId] });
 export const avancerJours = (n) => agir(() => changerJour(n));
 export const revenirDateDuJour = () => agir(revenirAujourdhui);
 
-// The light changes: saved at once, with only their own panel redrawn (none
-// for the text, so the caret stays where the user is typing).
+// The light changes: saved, with only their own piece redrawn (none for the
+// text, so the caret stays where the user is typing).
 export function changerCanal(id, canal) {
   if (!O.changerCanal(id, canal)) return;
   sauver();
-  ecran.rendreValider();
+  ecran.rendreChange(dItem(id));
 }
 
+// The text is in the state at once; the record is written when the user
+// pauses, or sooner through ecrireEnAttente.
 export function changerTexte(id, texte) {
-  if (O.changerTexte(id, texte)) sauver();
+  if (O.changerTexte(id, texte)) sauverBientot();
 }
+
+export { ecrireEnAttente };
 
 export function changerFiltre(code) {
   O.changerFiltre(code);
   sauver();
-  ecran.rendreDevis();
+  ecran.rendreFiltre();
 }
 
 // The forms' commands give the operation's result: the window closes on ok.
@@ -115,20 +131,50 @@ export function enregistrerReglages(f) {
   return r;
 }
 
+// Runs a stepped task and lets the page breathe every slice of this many
+// milliseconds, telling `progres` the share done and the time spent, so that
+// a long import or restore keeps the screen responsive and shows how far it is.
+const SOUFFLE_MS = 12;
+const souffler = () => new Promise((r) => setTimeout(r, 0));
+
+async function derouler(etapes, progres) {
+  const debut = performance.now();
+  let tranche = debut;
+  for (;;) {
+    const r = etapes.next();
+    if (r.done) {
+      if (progres) progres(1, performance.now() - debut);
+      return r.value;
+    }
+    const t = performance.now();
+    if (t - tranche >= SOUFFLE_MS) {
+      if (progres) progres(r.value, t - debut);
+      await souffler();
+      tranche = performance.now();
+    }
+  }
+}
+
 // Saved only when quotes came in; the toast stays 7000 ms then, as the
-// dialog closes under it.
-export function importerCSV(texte) {
-  const { lus, erreurs, refus: refusTexte } = lireCSV(texte);
+// dialog closes under it. A refused file changes nothing.
+function* etapesImport(texte) {
+  const { lus, erreurs, refus: refusTexte } = yield* lireCSVParTranches(texte);
   if (refusTexte) {
     Elv.toast(refusTexte);
     return { ajoutes: 0, erreurs, refus: refusTexte };
   }
+  yield 0.8;
   if (lus.length) agir(() => ajouterLus(lus));
   const r = { ajoutes: lus.length, erreurs };
   if (r.ajoutes) Elv.toast(messageImport(r), 7000);
   else Elv.toast(messageImport(r));
   return r;
 }
+
+export const importerCSV = (texte) => epuiser(etapesImport(texte));
+
+// The same, a slice at a time (the import window), with its progress.
+export const importerCSVSuivi = (texte, progres) => derouler(etapesImport(texte), progres);
 
 export function exporterCSV() {
   Elv.telecharger('devis-' + Elv.horodatage() + '.csv', texteExport(), 'text/csv;charset=utf-8');
@@ -139,23 +185,26 @@ export function sauvegarder() {
 }
 
 // The state is replaced before agir notes the total: no count from the old figure.
-export function restaurerSauvegarde(texte) {
-  const r = restaurerTexte(texte);
+function* etapesRestaurer(texte) {
+  const r = yield* restaurerParEtapes(texte);
   if (!r.ok) {
     Elv.toast(refus(r));
     return false;
   }
+  yield 0.8;
   agir();
   Elv.toast('Sauvegarde restaurée : ' + r.devis + ' devis.');
   return true;
 }
 
+export const restaurerSauvegarde = (texte) => epuiser(etapesRestaurer(texte));
+
 // Null when the chooser came back empty (the menu then stays open); a
-// cancelled chooser never resolves.
-export async function restaurer() {
+// cancelled chooser never resolves. `progres` as for the import.
+export async function restaurer(progres) {
   const f = await Elv.choisirFichier('.json,application/json');
   if (!f) return null;
-  return restaurerSauvegarde(f.texte);
+  return derouler(etapesRestaurer(f.texte), progres);
 }
 
 // The replacements below ask first and give whether they went ahead.

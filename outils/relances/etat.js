@@ -98,6 +98,10 @@ function idsUniques(devis) {
   });
 }
 
+// The journal kept in the record: its last lines only, so that years of
+// passes do not grow every save. The screen shows fewer still.
+export const JOURNAL_GARDE = 500;
+
 // Brings a loaded or restored record to a shape every operation and panel can
 // work on: settings completed by the defaults (unknown keys kept), lists that
 // are lists, and nothing but records in them. Quotes that are not quote records
@@ -115,7 +119,7 @@ export function completer(r) {
     filtre: typeof r.filtre === 'string' ? r.filtre : 'cours',
     devis: idsUniques(r.devis.filter(estDevis).map(reparerDevis)),
     aValider: Array.isArray(r.aValider) ? r.aValider.filter((v) => estObjet(v) && typeof v.id === 'string') : [],
-    journal: Array.isArray(r.journal) ? r.journal.filter(estObjet) : [],
+    journal: Array.isArray(r.journal) ? r.journal.filter(estObjet).slice(-JOURNAL_GARDE) : [],
   };
 }
 
@@ -125,8 +129,28 @@ export function charger() {
   return remplacerEtat(utilisable ? completer(lu) : etatExemple(Elv.aujourdhui()));
 }
 
+// A write asked for and not yet done: the typing in a message, written once
+// the user pauses, so that no keystroke waits for a whole save.
+export const PAUSE_FRAPPE = 400;
+let enAttente = 0;
+
 export function sauver() {
+  if (enAttente) clearTimeout(enAttente);
+  enAttente = 0;
   return Elv.stock.ecrire(CLE, etat);
+}
+
+export function sauverBientot(delai = PAUSE_FRAPPE) {
+  if (enAttente) clearTimeout(enAttente);
+  enAttente = setTimeout(sauver, delai);
+}
+
+export const aEcrire = () => enAttente !== 0;
+
+// Writes what is pending at once (the field left, the page hidden, the window
+// about to close); gives whether the record is stored.
+export function ecrireEnAttente() {
+  return enAttente ? sauver() : true;
 }
 
 export function jour() {
@@ -137,8 +161,53 @@ export function heure() {
   return vue.heure || Elv.maintenant();
 }
 
+// Quotes and items found by id through an index kept beside the state. The
+// lists change only by appending or by being replaced (filter), so an index
+// built on the same list with the same length is current; a hit is checked
+// against its place all the same, and anything else rebuilds it.
+function indexeur(liste) {
+  let source = null;
+  let taille = -1;
+  let places = new Map();
+  const construire = (l) => {
+    places = new Map();
+    for (let i = 0; i < l.length; i++) {
+      const x = l[i];
+      if (!x) continue;
+      const p = places.get(x.id);
+      if (p === undefined) places.set(x.id, [i]);
+      else p.push(i);
+    }
+    source = l;
+    taille = l.length;
+  };
+  // Every element with that id, in list order.
+  return (id) => {
+    const l = liste();
+    if (l !== source || l.length !== taille) construire(l);
+    let p = places.get(id);
+    if (p && p.some((i) => !l[i] || l[i].id !== id)) {
+      construire(l);
+      p = places.get(id);
+    }
+    return p ? p.map((i) => l[i]) : [];
+  };
+}
+
+const devisParId = indexeur(() => etat.devis);
+const itemsParId = indexeur(() => etat.aValider);
+
 export function devisPar(id) {
-  return etat.devis.find((d) => d.id === id);
+  return devisParId(id)[0];
+}
+
+// The first item with that id, or the first open one.
+export function itemPar(id) {
+  return itemsParId(id)[0];
+}
+
+export function ouvertPar(id) {
+  return itemsParId(id).find((it) => !it.fait);
 }
 
 // An amount held as text (a restored file) counts by its plain decimal reading.
@@ -158,8 +227,15 @@ export function totalAttente() {
   return total;
 }
 
+
+export function ajouterAuJournal(entree) {
+  etat.journal.push(entree);
+  const trop = etat.journal.length - JOURNAL_GARDE;
+  if (trop > 0) etat.journal.splice(0, trop);
+}
+
 export function noter(type, phrase) {
-  etat.journal.push({ jour: jour(), heure: heure(), type, texte: Elv.typo(phrase) });
+  ajouterAuJournal({ jour: jour(), heure: heure(), type, texte: Elv.typo(phrase) });
 }
 
 // A fresh quote id: the kit's ids are not unique on their own (four random

@@ -3,7 +3,7 @@
 import { etat, CANAUX, devisPar, jour } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
-  importerCSV, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
+  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
 } from './commandes.js';
 
 const esc = (v) => Elv.esc(v);
@@ -42,6 +42,21 @@ export function fermerFenetre() {
   const cible = retrouver(retour);
   retour = null;
   if (cible && typeof cible.focus === 'function') cible.focus();
+}
+
+// A long import or restore shows how far it is, once it has taken this long.
+const PROGRES_APRES_MS = 500;
+const BARRE = '<progress class="progres" max="100" value="0" hidden></progress>';
+
+// The progress callback of the commands, drawing into the window's bar.
+function suivre(fenetre, libelle) {
+  return (part, ecoule) => {
+    const barre = fenetre.querySelector('.progres');
+    if (!barre || ecoule < PROGRES_APRES_MS) return;
+    barre.hidden = false;
+    barre.setAttribute('aria-label', libelle);
+    barre.value = Math.round(part * 100);
+  };
 }
 
 const champ = (libelle, controle) => `<label class="champ"><span>${libelle}</span>${controle}</label>`;
@@ -114,7 +129,7 @@ const ENTREES = [
 export function ouvrirMenu() {
   const corps = '<div class="menu-liste">'
     + ENTREES.map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
-    + '</div>';
+    + '</div>' + BARRE;
   ouvrirFenetre('Fichier', corps, (fenetre) => {
     // Closes only the menu: another window may have taken its place meanwhile.
     const fermerMenu = () => { if (fenetre.isConnected) fermerFenetre(); };
@@ -123,7 +138,7 @@ export function ouvrirMenu() {
       exporter: () => { exporterCSV(); fermerMenu(); },
       sauver: () => { sauvegarder(); fermerMenu(); },
       restaurer: async () => {
-        if ((await restaurer()) !== null) fermerMenu();
+        if ((await restaurer(suivre(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
       },
       exemple: () => { rechargerExemple(); fermerMenu(); },
       effacer: () => { toutEffacer(); fermerMenu(); },
@@ -146,6 +161,7 @@ export function ouvrirImport() {
     + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;mme.martin@example.com;</pre>'
     + champ('Coller le contenu du fichier', '<textarea id="csv-texte" placeholder="Collez ici, ou choisissez un fichier"></textarea>')
     + (etat.exemple ? '<p class="discret">Les devis d\'exemple seront retirés.</p>' : '')
+    + BARRE
     + '<div class="actions"><button type="button" class="bouton" id="csv-fichier">Choisir un fichier…</button>'
     + '<button type="button" class="bouton bouton-plein" id="csv-go">Importer</button></div></div>';
   ouvrirFenetre('Importer des devis', corps, (fenetre) => {
@@ -154,8 +170,15 @@ export function ouvrirImport() {
       const fichier = await Elv.choisirFichier('.csv,text/csv,.txt');
       if (fichier) texte.value = fichier.texte;
     });
-    fenetre.querySelector('#csv-go').addEventListener('click', () => {
-      if (importerCSV(texte.value).ajoutes) fermerFenetre();
+    const go = fenetre.querySelector('#csv-go');
+    // One import at a time: the button waits while a long one runs.
+    go.addEventListener('click', async () => {
+      if (go.disabled) return;
+      go.disabled = true;
+      const r = await importerCSVSuivi(texte.value, suivre(fenetre, 'Import en cours'));
+      go.disabled = false;
+      fenetre.querySelector('.progres').hidden = true;
+      if (r.ajoutes && fenetre.isConnected) fermerFenetre();
     });
   });
 }

@@ -21,12 +21,27 @@ export const ALIAS = {
   objet: ['objet', 'designation', 'description', 'travaux', 'libelle'],
 };
 
-// Reads the rows into quote fields (no id yet) and refusal texts, in row order.
-// The header is line 1 and blank lines are not counted. `refus` refuses the
-// whole text: a quote left open has swallowed an unknown number of rows.
-export function lireCSV(texte, J = jour()) {
+// What one import takes: beyond these the file is refused whole, before
+// anything changes (a bigger file is split, a huge cell is not a quote).
+export const LIGNES_MAX = 20000;
+export const CELLULE_MAX = 10000;
+
+const nombre = (n) => Elv.nombre(n);
+const TROP_DE_LIGNES = (n) => `Fichier trop long : ${nombre(LIGNES_MAX)} lignes au plus par import (celui-ci en a `
+  + `${nombre(n)}). Découpez-le en plusieurs fichiers. Rien n'a été importé.`;
+const CELLULE_TROP_LONGUE = (N) => `Ligne ${N} : une cellule dépasse ${nombre(CELLULE_MAX)} caractères. Rien n'a été importé.`;
+
+// Rows read between two breaths of a long import.
+const TRANCHE = 500;
+
+// Reads the rows into quote fields (no id yet) and refusal texts, in row order,
+// or refuses the whole file (`refus`). The header is line 1 and blank lines
+// are not counted. A generator: it yields the share of the reading done, so
+// that a long import can let the screen breathe (epuiser runs it at once).
+export function* lireCSVParTranches(texte, J = jour()) {
   const lus = [];
   const erreurs = [];
+  // A quote left open has swallowed an unknown number of rows: the whole text is refused.
   const { lignes, guillemet } = Elv.csv.analyser(texte);
   if (guillemet) {
     return {
@@ -35,8 +50,13 @@ export function lireCSV(texte, J = jour()) {
         + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.',
     };
   }
-  Elv.csv.enregistrements(lignes).forEach((rec, i) => {
+  const recs = Elv.csv.enregistrements(lignes);
+  if (recs.length > LIGNES_MAX) return { lus, erreurs, refus: TROP_DE_LIGNES(recs.length) };
+  yield 0.2;
+  for (let i = 0; i < recs.length; i++) {
+    const rec = recs[i];
     const N = i + 2;
+    for (const k in rec) if (String(rec[k]).length > CELLULE_MAX) return { lus: [], erreurs: [], refus: CELLULE_TROP_LONGUE(N) };
     // A file this tool exported comes back with its values as they were (trimmed, as every cell).
     const val = (champ) => Elv.csv.rearmer(Elv.colonne(rec, ...ALIAS[champ])).trim();
     const client = val('client');
@@ -62,9 +82,20 @@ export function lireCSV(texte, J = jour()) {
         relances: [],
       });
     }
-  });
+    if (i % TRANCHE === TRANCHE - 1) yield 0.2 + (0.6 * i) / recs.length;
+  }
   return { lus, erreurs };
 }
+
+// Runs a stepped task to its end at once and gives its result.
+export function epuiser(etapes) {
+  for (;;) {
+    const r = etapes.next();
+    if (r.done) return r.value;
+  }
+}
+
+export const lireCSV = (texte, J) => epuiser(lireCSVParTranches(texte, J));
 
 // Rows read by lireCSV join the quotes; onto the example they replace it.
 export function ajouterLus(lus) {
@@ -106,21 +137,6 @@ export const COLONNES_EXPORT = [
 export const texteExport = () => Elv.csv.ecrire(COLONNES_EXPORT, etat.devis);
 export const texteSauvegarde = () => JSON.stringify(etat, null, 2);
 
-// A backup's text: refused whole, or a record made sound, before anything is
-// replaced, so a bad file changes nothing.
-export function lireSauvegarde(texte) {
-  let r;
-  try {
-    r = JSON.parse(texte);
-  } catch {
-    r = undefined;
-  }
-  if (!estSauvegarde(r)) return { ok: false, raison: 'format' };
-  const s = completer(r);
-  s.aValider = itemsSains(s);
-  return { ok: true, etat: s };
-}
-
 // Items a file may hold that no operation could work on: one whose quote is
 // missing would wait forever with nothing to validate it; a channel that is no
 // channel ("constructor") takes the quote's own; a draft that is not text is
@@ -137,13 +153,26 @@ function itemsSains(s) {
   });
 }
 
-// Replaces the state only with a sound record.
-export function restaurerTexte(texte) {
-  const lu = lireSauvegarde(texte);
-  if (!lu.ok) return lu;
-  remplacerEtat(lu.etat);
+// A backup's text: refused whole, or made the state whole. The record is
+// checked and repaired before anything is replaced, so a bad file changes nothing.
+// Stepped like the import: it yields the share done between its long steps.
+export function* restaurerParEtapes(texte) {
+  let r;
+  try {
+    r = JSON.parse(texte);
+  } catch {
+    r = undefined;
+  }
+  yield 0.3;
+  if (!estSauvegarde(r)) return { ok: false, raison: 'format' };
+  const s = completer(r);
+  s.aValider = itemsSains(s);
+  yield 0.6;
+  remplacerEtat(s);
   return { ok: true, devis: etat.devis.length };
 }
+
+export const restaurerTexte = (texte) => epuiser(restaurerParEtapes(texte));
 
 export function viderEtat(reglages) {
   const vide = etatVide();

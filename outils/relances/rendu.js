@@ -1,6 +1,10 @@
-// The screen as a pure picture of the state: each panel is rebuilt whole, as one
-// markup text, from the state and the display overlay. Nothing is kept between
-// draws but the running count of the total, so a new count can stop it.
+// The screen as a pure picture of the state: each panel is drawn from the state
+// and the display overlay, as markup. An action redraws only the pieces it
+// touched (rendreChange): the items and quote rows of the quotes it names, and
+// the small panels whose markup changed; every piece is the same markup a
+// whole redraw (rendre) gives. The two long lists show their first pieces and
+// a button for the next ones. Kept between draws: how far each list is shown,
+// the pieces on screen by key, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
   jour, totalAttente, devisPar, montantDe, htmlJournal,
@@ -46,35 +50,150 @@ function dansEnsemble(ens, id) {
   return typeof ens.has === 'function' ? ens.has(id) : Array.isArray(ens) && ens.includes(id);
 }
 
+// How many open items and quote rows show before "Afficher les N suivants",
+// and how many more each press shows.
+export const PAGE_VALIDER = 20;
+export const PAGE_DEVIS = 100;
+const montres = { valider: PAGE_VALIDER, devis: PAGE_DEVIS };
+
+// What a control is known by, so that one redrawn keeps the keyboard focus.
+const REPERES = ['data-action', 'data-id', 'data-type', 'data-canal', 'data-filtre'];
+const reperes = (e) => [e.tagName, ...REPERES.map((a) => e.getAttribute(a))];
+
+// Runs a redraw; when it replaced or moved the focused control, puts the focus
+// back on its replacement (the element with the same action and id).
+export function garderFocus(dessiner) {
+  const actif = document.activeElement;
+  const repere = actif instanceof Element && (actif.hasAttribute('data-action') || actif.hasAttribute('data-id'))
+    ? reperes(actif) : null;
+  dessiner();
+  if (!repere || document.activeElement === actif) return;
+  const meme = (e) => reperes(e).every((v, i) => v === repere[i]);
+  const cible = actif.isConnected && meme(actif) ? actif
+    : Array.from(document.querySelectorAll(`[${repere[1] !== null ? 'data-action' : 'data-id'}]`)).find(meme);
+  if (cible) cible.focus();
+}
+
+// Small panels are written only when their markup changed; a whole redraw
+// writes them all.
+const ecrits = new Map();
+function ecrire(id, html, force) {
+  if (!force && ecrits.get(id) === html) return;
+  ecrits.set(id, html);
+  el(id).innerHTML = html;
+}
+
 export function rendre() {
-  rendreBandeau();
-  rendreTotal();
-  rendreBoucle();
-  rendreJournal();
-  rendreValider();
-  rendreDevis();
+  garderFocus(() => {
+    ecrits.clear();
+    rendreBandeau();
+    rendreTotal();
+    rendreBoucle();
+    rendreJournal();
+    rendreValider();
+    rendreDevis();
+  });
+}
+
+// After an action that touched these items and quotes (ids): their pieces,
+// the counts, the total and the journal; the rest stays as drawn.
+export function rendreChange({ items = [], devis = [] } = {}) {
+  garderFocus(() => {
+    rendreBandeau();
+    rendreTotal();
+    rendreBoucle();
+    rendreJournal();
+    const touches = new Set(devis);
+    dessinerValider({ items: new Set(items), devis: touches });
+    dessinerDevis(touches);
+  });
+}
+
+// "Afficher les N suivants" of one list ("valider" or "devis").
+export function afficherSuivants(liste) {
+  if (liste !== 'valider' && liste !== 'devis') return;
+  montres[liste] += liste === 'valider' ? PAGE_VALIDER : PAGE_DEVIS;
+  garderFocus(() => (liste === 'valider' ? dessinerValider({ items: new Set(), devis: new Set() }) : dessinerDevis(new Set())));
+}
+
+function boutonSuivants(liste, reste, pas) {
+  const n = Math.min(reste, pas);
+  return `<button type="button" class="bouton bouton-petit suivants" data-action="suivants" data-liste="${liste}">`
+    + `${Elv.pluriel(n, 'Afficher le suivant', `Afficher les ${n} suivants`)}</button>`;
+}
+
+// Puts the pieces (key → markup, in order) into a list. With `garder`, a
+// piece already on screen under its key is kept as it is unless garder says
+// no; the others are made from their markup. Gives the new elements.
+const pieces = new Map();
+function poser(liste, voulues, garder) {
+  const avant = pieces.get(liste.id) || new Map();
+  const apres = new Map();
+  if (!garder) {
+    liste.innerHTML = voulues.map((p) => p.html).join('');
+    Array.from(liste.children).forEach((e, i) => apres.set(voulues[i].cle, e));
+    pieces.set(liste.id, apres);
+    return Array.from(liste.children);
+  }
+  const neuves = voulues.filter((p) => !(avant.has(p.cle) && garder(p)));
+  const gabarit = document.createElement('template');
+  gabarit.innerHTML = neuves.map((p) => p.html).join('');
+  const faites = Array.from(gabarit.content.children);
+  neuves.forEach((p, i) => { p.element = faites[i]; });
+  let place = liste.firstChild;
+  for (const p of voulues) {
+    const e = p.element || avant.get(p.cle);
+    apres.set(p.cle, e);
+    if (e === place) place = place.nextSibling;
+    else liste.insertBefore(e, place);
+  }
+  while (place) {
+    const suivant = place.nextSibling;
+    liste.removeChild(place);
+    place = suivant;
+  }
+  pieces.set(liste.id, apres);
+  return faites;
+}
+
+// Keys that tell apart pieces sharing an id (a close proposal done, then made
+// again on the same day): the id and its rank among them.
+function cles() {
+  const vus = new Map();
+  return (id) => {
+    const n = (vus.get(id) || 0) + 1;
+    vus.set(id, n);
+    return id + '#' + n;
+  };
 }
 
 export function rendreBandeau() {
   const b = el('bandeau');
   if (etat.exemple) {
-    b.innerHTML = '<span class="tampon-exemple">Exemple, données fictives</span>'
+    ecrire('bandeau', '<span class="tampon-exemple">Exemple, données fictives</span>'
       + "<span>Ces devis servent à essayer l'outil.</span>"
-      + (Elv.FILM ? '' : '<button type="button" class="bouton-texte" data-action="vider">Effacer l\'exemple et commencer</button>');
+      + (Elv.FILM ? '' : '<button type="button" class="bouton-texte" data-action="vider">Effacer l\'exemple et commencer</button>'));
     b.hidden = false;
   } else if (!etat.reglages.signature) {
-    b.innerHTML = `<span>${esc(Elv.typo("Ajoutez votre signature pour qu'elle termine chaque relance :"))}</span>`
-      + '<button type="button" class="bouton-texte" data-action="reglages">Réglages</button>';
+    ecrire('bandeau', `<span>${esc(Elv.typo("Ajoutez votre signature pour qu'elle termine chaque relance :"))}</span>`
+      + '<button type="button" class="bouton-texte" data-action="reglages">Réglages</button>');
     b.hidden = false;
   } else {
     b.hidden = true;
-    b.innerHTML = '';
+    ecrire('bandeau', '');
   }
+}
+
+// The figure alone, as each frame of the count draws it.
+function rendreChiffre() {
+  const t = euros(vue.total != null ? Math.round(vue.total) : totalAttente());
+  const total = el('total');
+  if (total.textContent !== t) total.textContent = t;
 }
 
 export function rendreTotal() {
   const J = jour();
-  el('total').textContent = euros(vue.total != null ? Math.round(vue.total) : totalAttente());
+  rendreChiffre();
 
   let W = 0;
   let R = 0;
@@ -90,12 +209,12 @@ export function rendreTotal() {
       acceptes += montantDe(d);
     }
   }
-  el('total-sous').innerHTML = W === 0
+  ecrire('total-sous', W === 0
     ? 'Aucun devis en attente.'
     : `<b>${W}</b> ${Elv.pluriel(W, 'devis envoyé', 'devis envoyés')} sans réponse`
-      + (R > 0 ? `, dont ${R} déjà ${Elv.pluriel(R, 'relancé', 'relancés')}` : '') + '.';
-  el('repartition').innerHTML = `<div><dt>À rappeler</dt><dd>${esc(euros(rappeler))}</dd></div>`
-    + `<div><dt>Acceptés (30 jours)</dt><dd>${esc(euros(acceptes))}</dd></div>`;
+      + (R > 0 ? `, dont ${R} déjà ${Elv.pluriel(R, 'relancé', 'relancés')}` : '') + '.');
+  ecrire('repartition', `<div><dt>À rappeler</dt><dd>${esc(euros(rappeler))}</dd></div>`
+    + `<div><dt>Acceptés (30 jours)</dt><dd>${esc(euros(acceptes))}</dd></div>`);
 }
 
 // The pass's own journal lines are the ones of type "boucle" that say "Passage".
@@ -110,18 +229,18 @@ function dernierPassage() {
 export function rendreBoucle() {
   const J = jour();
   const decalage = etat.decalage || 0;
-  el('aujourdhui').innerHTML = esc(Elv.majuscule(Elv.dateLongue(J)))
-    + (decalage ? `<span class="simule">jour simulé, +${esc(decalage)}\u00a0j</span>` : '');
+  ecrire('aujourdhui', esc(Elv.majuscule(Elv.dateLongue(J)))
+    + (decalage ? `<span class="simule">jour simulé, +${esc(decalage)}\u00a0j</span>` : ''));
   const r = etat.reglages;
-  el('regles').innerHTML = [
+  ecrire('regles', [
     [r.r1, '1re relance préparée'],
     [r.r2, '2e relance préparée'],
     [r.arret, 'on arrête, à classer'],
-  ].map(([n, texte]) => `<div class="regle"><b>J+${esc(n)}</b><span>${texte}</span></div>`).join('');
+  ].map(([n, texte]) => `<div class="regle"><b>J+${esc(n)}</b><span>${texte}</span></div>`).join(''));
   const e = dernierPassage();
-  el('dernier-passage').textContent = e
+  ecrire('dernier-passage', esc(e
     ? `Dernier passage : ${e.jour === J ? "aujourd'hui" : Elv.dateCourte(e.jour)} à ${Elv.heure(e.heure)}. Prochain : demain matin.`
-    : "La boucle passe à l'ouverture, puis chaque matin.";
+    : "La boucle passe à l'ouverture, puis chaque matin."));
   el('jour-zero').disabled = decalage === 0;
 }
 
@@ -130,7 +249,7 @@ export const JOURNAL_VISIBLE = 40;
 export function rendreJournal() {
   const j = etat.journal;
   if (j.length === 0) {
-    el('journal').innerHTML = '<li><time></time><span class="discret">Rien pour l\'instant.</span></li>';
+    ecrire('journal', '<li><time></time><span class="discret">Rien pour l\'instant.</span></li>');
     return;
   }
   const lignes = [];
@@ -139,7 +258,7 @@ export function rendreJournal() {
     lignes.push(`<li class="j-${esc(e.type)}"><time>${esc(Elv.dateCourte(e.jour))}<br>${esc(Elv.heure(e.heure))}</time>`
       + `<span>${htmlJournal(e)}</span></li>`);
   }
-  el('journal').innerHTML = lignes.join('');
+  ecrire('journal', lignes.join(''));
 }
 
 function tete(d) {
@@ -192,30 +311,70 @@ function relance(v, d, J) {
 }
 
 export function rendreValider() {
-  const J = jour();
-  const ouverts = etat.aValider.filter((v) => !v.fait).length;
-  el('nb-valider').textContent = ouverts > 0 ? `· ${ouverts} en attente de votre accord` : '';
+  garderFocus(() => dessinerValider(null));
+}
 
-  const montres = etat.aValider.filter((v) => !dansEnsemble(vue.cachees, v.id));
+// The items shown: in stored order, every done item of the day and the first
+// open ones (as many as the list shows), less the demo's hidden ones and those
+// whose quote is gone. `touches` (item ids and quote ids) keeps every other
+// piece on screen as it is; null draws the whole list.
+function dessinerValider(touches) {
+  const J = jour();
+  let ouverts = 0;
+  for (const v of etat.aValider) if (!v.fait) ouverts++;
+  const nb = ouverts > 0 ? `· ${ouverts} en attente de votre accord` : '';
+  if (el('nb-valider').textContent !== nb) el('nb-valider').textContent = nb;
+
   const liste = el('liste-valider');
-  if (montres.length === 0) {
-    liste.innerHTML = '<div class="vide carte"><span class="manuscrit">Rien à valider pour l\'instant.</span>'
+  const cle = cles();
+  const voulues = [];
+  let visibles = 0;
+  let caches = 0;
+  let sansDevis = 0;
+  for (const v of etat.aValider) {
+    if (dansEnsemble(vue.cachees, v.id)) continue;
+    const d = devisPar(v.devisId);
+    if (!d) {
+      sansDevis++;
+      continue;
+    }
+    if (!v.fait) {
+      if (visibles >= montres.valider) {
+        caches++;
+        continue;
+      }
+      visibles++;
+    }
+    voulues.push({
+      cle: cle(v.id),
+      id: v.id,
+      devisId: v.devisId,
+      get html() {
+        if (v.fait) return fait(v, d);
+        return v.type === 'classer' ? proposition(v, d, J) : relance(v, d, J);
+      },
+    });
+  }
+  if (voulues.length === 0 && caches === 0) {
+    // No piece at all: the empty block, as before the items list was long.
+    const vide = sansDevis ? '' : '<div class="vide carte"><span class="manuscrit">Rien à valider pour l\'instant.</span>'
       + (etat.devis.length > 0
         ? 'La boucle repasse demain matin.'
         : 'Ajoutez vos devis envoyés (bouton « + Devis ») ou importez un tableau (menu Fichier).')
       + '</div>';
-    return;
+    if (vide) voulues.push({ cle: '!vide', html: vide });
   }
-  const parties = [];
-  for (const v of montres) {
-    const d = devisPar(v.devisId);
-    if (!d) continue;
-    if (v.fait) parties.push(fait(v, d));
-    else if (v.type === 'classer') parties.push(proposition(v, d, J));
-    else parties.push(relance(v, d, J));
+  if (caches > 0) voulues.push({ cle: '!suivants', html: boutonSuivants('valider', caches, PAGE_VALIDER), toujours: true });
+  const garder = touches && ((p) => !p.toujours && !touches.items.has(p.id) && !touches.devis.has(p.devisId));
+  const neufs = poser(liste, voulues, garder);
+  if (!Elv.FILM) {
+    const zones = [];
+    for (const e of neufs) {
+      if (e.matches('textarea.message')) zones.push(e);
+      else zones.push(...e.querySelectorAll('textarea.message'));
+    }
+    ajusterHauteurs(zones);
   }
-  liste.innerHTML = parties.join('');
-  if (!Elv.FILM) ajusterHauteurs(liste.querySelectorAll('textarea.message'));
 }
 
 // The demo's message: the whole text, invisible, keeps the card at its final size
@@ -274,22 +433,61 @@ function ligneDevis(d, J, courte, ecart) {
     + `<div class="reponses">${reponses}</div></div>`;
 }
 
+// The quote list in its order, kept while the list itself stays the same
+// (answers change no sending day; an edit redraws the whole list).
+let ordre = { source: null, taille: -1, liste: [] };
+function devisTries(neuf) {
+  if (neuf || ordre.source !== etat.devis || ordre.taille !== etat.devis.length) {
+    const cle = (d) => String(d.dateEnvoi ?? '');
+    const liste = etat.devis.slice().sort((a, b) => (cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0));
+    ordre = { source: etat.devis, taille: etat.devis.length, liste };
+  }
+  return ordre.liste;
+}
+
 export function rendreDevis() {
+  garderFocus(() => dessinerDevis(null));
+}
+
+// A new filter shows its list from the top.
+export function rendreFiltre() {
+  montres.devis = PAGE_DEVIS;
+  rendreDevis();
+}
+
+// `touches` (quote ids) keeps every other row on screen as it is; null draws
+// the whole list.
+function dessinerDevis(touches) {
   const J = jour();
   const code = etat.filtre || 'cours';
   const connu = Object.hasOwn(FILTRES, code);
-  el('filtres').innerHTML = Object.entries(FILTRES).map(([c, f]) => `<button type="button" class="filtre" data-action="filtre" `
-    + `data-filtre="${c}" aria-pressed="${connu && c === code}">${f.libelle}</button>`).join('');
+  ecrire('filtres', Object.entries(FILTRES).map(([c, f]) => `<button type="button" class="filtre" data-action="filtre" `
+    + `data-filtre="${c}" aria-pressed="${connu && c === code}">${f.libelle}</button>`).join(''), !touches);
 
   const montre = (connu ? FILTRES[code] : FILTRES.cours).montre;
   const courte = memo(Elv.dateCourte);
   const ecart = memo((jourEnvoi) => Elv.ecartJours(jourEnvoi, J));
-  const cle = (d) => String(d.dateEnvoi ?? '');
-  const liste = etat.devis.filter((d) => montre(d, J)).sort((a, b) => (cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0));
-  el('liste-devis').innerHTML = liste.length === 0
-    ? '<div class="vide"><span class="manuscrit">Aucun devis ici.</span>'
-      + (etat.devis.length > 0 ? 'Changez de filtre.' : 'Ajoutez un devis ou importez un tableau.') + '</div>'
-    : liste.map((d) => ligneDevis(d, J, courte, ecart)).join('');
+  const cle = cles();
+  const voulues = [];
+  let caches = 0;
+  for (const d of devisTries(!touches)) {
+    if (!montre(d, J)) continue;
+    if (voulues.length >= montres.devis) {
+      caches++;
+      continue;
+    }
+    voulues.push({ cle: cle(d.id), id: d.id, get html() { return ligneDevis(d, J, courte, ecart); } });
+  }
+  if (voulues.length === 0) {
+    voulues.push({
+      cle: '!vide',
+      html: '<div class="vide"><span class="manuscrit">Aucun devis ici.</span>'
+        + (etat.devis.length > 0 ? 'Changez de filtre.' : 'Ajoutez un devis ou importez un tableau.') + '</div>',
+      toujours: true,
+    });
+  }
+  if (caches > 0) voulues.push({ cle: '!suivants', html: boutonSuivants('devis', caches, PAGE_DEVIS), toujours: true });
+  poser(el('liste-devis'), voulues, touches && ((p) => !p.toujours && !touches.has(p.id)));
 }
 
 const DUREE_COMPTE = 1100;
@@ -319,7 +517,7 @@ export function animerTotal(de, a) {
     const k = Math.min(1, Math.max(0, (t - debut) / DUREE_COMPTE));
     // The kit's curve, the same as the demo's counts.
     vue.total = de + (a - de) * Elv.film.doux(k);
-    rendreTotal();
+    rendreChiffre();
     if (k < 1) {
       cadre = requestAnimationFrame(pas);
     } else {

@@ -2,9 +2,9 @@
 // clicks (by their data-action key), typing in a message, and Escape.
 import {
   valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre,
-  avancerJours, revenirDateDuJour, viderExemple,
+  avancerJours, revenirDateDuJour, viderExemple, ecrireEnAttente,
 } from './commandes.js';
-import { ajusterHauteur } from './rendu.js';
+import { ajusterHauteur, afficherSuivants } from './rendu.js';
 import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages } from './fenetres.js';
 
 const id = (b) => b.getAttribute('data-id');
@@ -25,6 +25,7 @@ const ACTIONS = {
   menu: () => ouvrirMenu(),
   reglages: () => ouvrirReglages(),
   vider: () => viderExemple(),
+  suivants: (b) => afficherSuivants(b.getAttribute('data-liste')),
 };
 
 const zone = () => document.getElementById('fenetre-zone');
@@ -50,12 +51,20 @@ function clic(e) {
   if (Object.hasOwn(ACTIONS, cle)) ACTIONS[cle](porteur);
 }
 
-// Saved at each keystroke and never redrawn, so the caret stays where it is.
+const estMessage = (t) => t instanceof HTMLTextAreaElement && t.classList.contains('message');
+
+// Into the state at each keystroke, written at the pause, never redrawn, so
+// the caret stays where it is.
 function frappe(e) {
   const t = e.target;
-  if (Elv.FILM || !(t instanceof HTMLTextAreaElement) || !t.classList.contains('message')) return;
+  if (Elv.FILM || !estMessage(t)) return;
   changerTexte(t.getAttribute('data-id'), t.value);
   ajusterHauteur(t);
+}
+
+// Leaving the message writes what was typed at once.
+function sortie(e) {
+  if (!Elv.FILM && estMessage(e.target)) ecrireEnAttente();
 }
 
 function touche(e) {
@@ -66,5 +75,6 @@ export function brancherSaisie() {
   document.addEventListener('pointerdown', (e) => { depart = e.target; }, true);
   document.addEventListener('click', clic);
   document.addEventListener('input', frappe);
+  document.addEventListener('focusout', sortie);
   document.addEventListener('keydown', touche);
 }

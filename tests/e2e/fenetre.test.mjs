@@ -3,10 +3,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { demarrerHote, EXECUTABLE, RACINE } from '../outils/hote.mjs';
+import { demarrerHote, EXECUTABLE } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, ecran, faussesApplications,
@@ -15,7 +15,6 @@ import {
 import { dossierDonnees, lireEtat } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
-const EN_LIGNE = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8')).enLigne;
 
 async function attendreEtat(home, port, condition) {
   for (;;) {

@@ -100,8 +100,7 @@ test('la fenêtre reste l\'outil', async (t) => {
       const [web] = processusWeb(hote.enfant.pid);
       assert.ok(web, 'un processus web');
       process.kill(web, 'SIGKILL');
-      let nouveau;
-      while (!(nouveau = processusWeb(hote.enfant.pid).find((p) => p !== web))) await attendre(200);
+      while (!processusWeb(hote.enfant.pid).some((p) => p !== web)) await attendre(200);
       await attendre(1500);
       // Validating again counts from the sendings made before: the page took
       // its state back (a page starting afresh would have saved the example).

@@ -64,18 +64,57 @@ test('a filter chip redraws the list and is stored', async () => {
   assert.equal((await stocke(p)).filtre, 'clos');
 });
 
-test('typing in a message saves each keystroke and keeps the caret and the element', async () => {
+test('typing in a message: the caret and the element stay, written at the pause or on leaving the field', async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   const zone = p.locator('#v-a-1 textarea.message');
   await zone.evaluate((z) => { z.marque = 1; z.focus(); z.setSelectionRange(7, 7); });
   const avant = await zone.evaluate((z) => z.offsetHeight);
-  await p.keyboard.type(' Mme');
-  assert.equal((await stocke(p)).aValider[0].texte, 'Bonjour Mme,\nà bientôt.');
+  // The keystrokes and the check run in one go, well within the pause.
+  const [juste, plusTard] = await p.evaluate(async (cle) => {
+    const z = document.querySelector('#v-a-1 textarea.message');
+    for (const c of ' Mme') {
+      z.setRangeText(c, z.selectionStart, z.selectionStart, 'end');
+      z.dispatchEvent(new InputEvent('input', { bubbles: true, data: c, inputType: 'insertText' }));
+    }
+    const lu = () => JSON.parse(localStorage.getItem(cle)).aValider[0].texte;
+    const tout = lu();
+    await new Promise((r) => setTimeout(r, 600));
+    return [tout, lu()];
+  }, 'elvarin.relances');
+  assert.equal(juste, 'Bonjour,\nà bientôt.', 'no whole save at each keystroke');
+  assert.equal(plusTard, 'Bonjour Mme,\nà bientôt.', 'written once the user pauses');
   assert.deepEqual(await zone.evaluate((z) => [z.marque, z.selectionStart, document.activeElement === z]), [1, 11, true]);
   for (let i = 0; i < 12; i++) await p.keyboard.press('Enter');
   assert.ok(await zone.evaluate((z) => z.offsetHeight) > avant, 'the area grows with its text');
-  assert.equal((await stocke(p)).aValider[0].texte, `Bonjour Mme${'\n'.repeat(12)},\nà bientôt.`);
+  // Leaving the field writes at once, without waiting for the pause.
+  const ecrit = await p.evaluate((cle) => {
+    document.querySelector('#v-a-1 textarea.message').blur();
+    return JSON.parse(localStorage.getItem(cle)).aValider[0].texte;
+  }, 'elvarin.relances');
+  assert.equal(ecrit, `Bonjour Mme${'\n'.repeat(12)},\nà bientôt.`);
+});
+
+test('typing then hiding or leaving the page writes what is pending at once', async (t) => {
+  const p = s.page;
+  for (const evenement of ['visibilitychange', 'pagehide']) {
+    await t.test(evenement, async () => {
+      await ouvre({ etat: deuxDevis() });
+      const ecrit = await p.evaluate(([cle, ev]) => {
+        const z = document.querySelector('#v-a-1 textarea.message');
+        z.value = 'Texte tapé';
+        z.dispatchEvent(new InputEvent('input', { bubbles: true }));
+        if (ev === 'pagehide') window.dispatchEvent(new PageTransitionEvent('pagehide'));
+        else {
+          Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+          document.dispatchEvent(new Event('visibilitychange'));
+          delete document.visibilityState;
+        }
+        return JSON.parse(localStorage.getItem(cle)).aValider[0].texte;
+      }, ['elvarin.relances', evenement]);
+      assert.equal(ecrit, 'Texte tapé');
+    });
+  }
 });
 
 test('the waiting total counts after an answer, and at once under reduced motion', async () => {

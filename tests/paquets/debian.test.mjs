@@ -38,7 +38,7 @@ async function dpkg(...args) {
 }
 
 async function etat() {
-  const r = await lancer('dpkg-query', ['-W', '-f', '${Status} ${Version}', NOM]);
+  const r = await lancer('dpkg-query', ['-W', '-f', '${Status} ${Version}', NOM]); // eslint-disable-line no-template-curly-in-string
   return r.code === 0 ? r.stdout : 'absent';
 }
 

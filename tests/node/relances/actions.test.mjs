@@ -23,8 +23,9 @@ test('the action wrapper saves, draws and animates from the noted total, even wh
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 20770, 18290]]);
   assert.equal(stocke().devis.find((x) => x.id === 'd1').statut, 'accepte');
   ecran.length = 0;
+  // The commands name what they touch: only those pieces are redrawn.
   assert.deepEqual(C.valider('nothing'), { ok: false, raison: 'inconnu' });
-  assert.deepEqual(ecran, [['rendre'], ['animerTotal', 18290, 18290]]);
+  assert.deepEqual(ecran, [['rendreChange', { items: ['nothing'], devis: [] }], ['animerTotal', 18290, 18290]]);
   assert.equal(journal.ecrits, 2);
 });
 
@@ -63,16 +64,18 @@ test('a follow-up without the address or number its channel needs', () => {
   assert.deepEqual(journal.toasts.at(-1),
     { texte: `Pas d'adresse e-mail pour Mme Lefèvre${NB}: ajoutez-la ou choisissez WhatsApp / SMS.`, duree: 4200 });
   // The form opens before the redraw, so closing it finds the button again.
-  assert.deepEqual(ecran, [['ouvrirDevis', 'd1'], ['rendre'], ['animerTotal', 20770, 20770]]);
+  assert.deepEqual(ecran, [['ouvrirDevis', 'd1'], ['rendreChange', { items: ['v-d1-1'], devis: ['d1'] }], ['animerTotal', 20770, 20770]]);
   assert.equal(journal.liens.length, 0);
   assert.equal(item('v-d1-1').fait, undefined);
   assert.deepEqual(d('d1').relances, []);
   // Switching to SMS with a number: an sms: link, recorded as SMS, the quote keeps its channel.
   d('d1').tel = '06 12 34 56 78';
   C.changerCanal('v-d1-1', 'sms');
-  assert.deepEqual(ecran.at(-1), ['rendreValider']);
+  assert.deepEqual(ecran.at(-1), ['rendreChange', { items: ['v-d1-1'], devis: ['d1'] }]);
   const ecrits = journal.ecrits;
   C.changerTexte('v-d1-1', 'Texte à moi : édité');
+  assert.equal(journal.ecrits, ecrits, 'written at the pause, not at the keystroke');
+  C.ecrireEnAttente();
   assert.equal(journal.ecrits, ecrits + 1);
   assert.equal(stocke().aValider.find((it) => it.id === 'v-d1-1').texte, 'Texte à moi : édité');
   // Unknown items and channels change and save nothing.

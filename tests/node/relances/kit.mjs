@@ -41,9 +41,9 @@ export const ecran = [];
 const noter = (nom) => (...args) => ecran.push([nom, ...args]);
 brancherEcran({
   rendre: noter('rendre'),
+  rendreChange: noter('rendreChange'),
   animerTotal: noter('animerTotal'),
-  rendreValider: noter('rendreValider'),
-  rendreDevis: noter('rendreDevis'),
+  rendreFiltre: noter('rendreFiltre'),
   ouvrirDevis: noter('ouvrirDevis'),
 });
 

@@ -1,0 +1,162 @@
+// The screen figures of bench/ecran.mjs in WebKitGTK, the Linux engine: the
+// page served by the real executable, in a WebKitGTK window of the same 1280
+// by 860 (webkit-banc.c), with 5,000 quotes all due. A script added to the
+// page drives its own buttons and reports through the window's title. Each
+// figure beside its floor measured in the same page; medians of 5 runs.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
+
+const DEVIS = 5000;
+const TOURS = 5;
+const CADRE = 16;
+
+function jourIso(decalage) {
+  const d = new Date();
+  d.setHours(12, 0, 0, 0);
+  d.setDate(d.getDate() + decalage);
+  const z = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${z(d.getMonth() + 1)}-${z(d.getDate())}`;
+}
+
+const etat = {
+  version: 1, exemple: false, reglages: { signature: 'Jean Dupont\nMenuiserie', r1: 5, r2: 12, arret: 20 },
+  decalage: 0, derniereBoucle: '', filtre: 'cours', aValider: [], journal: [],
+  devis: Array.from({ length: DEVIS }, (_, i) => ({
+    id: `d${i}`, numero: `D-2026-${i}`, client: `Client ${i} & fils`, objet: `Travaux n° ${i}`,
+    montant: 500 + (i % 97) * 37.5, dateEnvoi: jourIso(-(6 + (i % 13))), email: `c${i}@example.com`,
+    tel: '06 00 00 00 01', canal: 'email', statut: 'attente', relances: [],
+  })),
+};
+const [a, m, j] = jourIso(-8).split('-');
+const csv = ['numero;client;objet;montant;date_envoi;email;telephone',
+  ...Array.from({ length: DEVIS }, (_, i) => `I-${i};Client importé ${i};Pose ${i};${1000 + i},50;${j}/${m}/${a};i${i}@example.com;`)].join('\r\n');
+const vide = { ...etat, devis: [], derniereBoucle: jourIso(0) };
+
+// Runs in the page at each load; its steps follow one another across reloads.
+function banc(ETAT, VIDE, CSV, TOURS) {
+  const CLE = 'elvarin.relances';
+  const pas = Number(sessionStorage.getItem('banc') || 0);
+  const res = JSON.parse(sessionStorage.getItem('banc-res') || '{"imports":[],"plancherImport":[]}');
+  const med = (l) => [...l].sort((x, y) => x - y)[l.length >> 1];
+  const suite = (n, donnees) => {
+    sessionStorage.setItem('banc', String(n));
+    sessionStorage.setItem('banc-res', JSON.stringify(res));
+    localStorage.setItem(CLE, JSON.stringify(donnees));
+    setTimeout(() => location.reload(), 50);
+  };
+  const cliquer = (s) => {
+    const b = document.querySelector(s);
+    const d = performance.now();
+    b.click();
+    document.body.getBoundingClientRect();
+    return performance.now() - d;
+  };
+  document.title = 'pas ' + pas;
+  if (pas === 0) return suite(1, ETAT);
+  if (pas === 1) {
+    // The record the tool holds now: the stored one with the items its pass
+    // prepared (one per quote, read from the screen's count), each with a
+    // message of the drafts' length. Its write may be refused by the engine's
+    // quota, as the tool's own is: the floor is the same attempt.
+    const e = JSON.parse(localStorage.getItem(CLE));
+    const n = Number((document.getElementById('nb-valider').textContent.match(/\d+/) || [0])[0]);
+    const texte = document.querySelector('#liste-valider textarea.message')?.value || '';
+    e.aValider = Array.from({ length: n }, (_, i) => ({ id: `v-d${i}-1`, type: 'relance', devisId: `d${i}`, n: 1, texte, canal: 'email', jour: e.derniereBoucle, j: 6 }));
+    const sauver = [];
+    res.refuse = false;
+    for (let i = 0; i < TOURS; i++) {
+      const d = performance.now();
+      try {
+        localStorage.setItem(CLE, JSON.stringify(e));
+      } catch {
+        res.refuse = true;
+      }
+      sauver.push(performance.now() - d);
+    }
+    res.sauver = med(sauver);
+    res.aValider = n;
+    res.accepte = med(Array.from({ length: TOURS }, () => cliquer('#liste-devis [data-action="rep"][data-type="accepte"]')));
+    res.plusTard = med(Array.from({ length: TOURS }, () => cliquer('#liste-valider [data-action="plus-tard"]')));
+    const z = document.querySelector('#liste-valider textarea.message');
+    z.focus();
+    res.frappe = med(Array.from({ length: 9 }, () => {
+      const d = performance.now();
+      z.setRangeText('x', z.value.length, z.value.length, 'end');
+      z.dispatchEvent(new InputEvent('input', { bubbles: true, data: 'x', inputType: 'insertText' }));
+      document.body.getBoundingClientRect();
+      return performance.now() - d;
+    }));
+    return setTimeout(() => suite(2, VIDE), 600);
+  }
+  // Steps 2 and on: one import each, onto an empty state.
+  document.querySelector('[data-action="menu"]').click();
+  document.querySelector('[data-m="importer"]').click();
+  document.getElementById('csv-texte').value = CSV;
+  const zone = document.getElementById('fenetre-zone');
+  const d = performance.now();
+  const fini = () => {
+    document.body.getBoundingClientRect();
+    res.imports.push(performance.now() - d);
+    // The record the import leaves: every row a quote with its drafted item.
+    const e = JSON.parse(localStorage.getItem(CLE));
+    const lus = CSV.split('\r\n').slice(1).map((l) => l.split(';'));
+    const texte = document.querySelector('#liste-valider textarea.message')?.value || '';
+    e.devis = lus.map(([numero, client, objet, montant, date, email], i) => ({ id: 'd' + i, numero, client, objet, montant: Number(montant.replace(',', '.')),
+      dateEnvoi: date.split('/').reverse().join('-'), email, tel: '', canal: 'email', statut: 'attente', relances: [] }));
+    e.aValider = e.devis.map((x) => ({ id: `v-${x.id}-1`, type: 'relance', devisId: x.id, n: 1, texte, canal: 'email', jour: e.derniereBoucle, j: 8 }));
+    const t = performance.now();
+    try {
+      localStorage.setItem(CLE, JSON.stringify(e));
+    } catch {
+      res.refuse = true;
+    }
+    const esc = (v) => String(v).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+    document.getElementById('liste-devis').innerHTML = e.devis.map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
+      + `<div>${esc(x.objet)}</div><div>${esc(x.montant)}</div><div>${esc(x.dateEnvoi)}</div></div>`).join('');
+    document.body.getBoundingClientRect();
+    res.plancherImport.push(performance.now() - t);
+    if (res.imports.length < TOURS) return suite(pas + 1, VIDE);
+    res.importe = med(res.imports);
+    res.plancherI = med(res.plancherImport);
+    document.title = 'fin ' + JSON.stringify(res);
+  };
+  const obs = new MutationObserver(() => { if (!zone.firstElementChild) { obs.disconnect(); fini(); } });
+  obs.observe(zone, { childList: true });
+  document.getElementById('csv-go').click();
+  if (!zone.firstElementChild) { obs.disconnect(); fini(); }
+}
+
+const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-webkit-'));
+const programme = join(atelier, 'webkit-banc');
+const drapeaux = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
+execFileSync('cc', ['-O2', '-o', programme, join(RACINE, 'bench/webkit-banc.c'), ...drapeaux]);
+const script = join(atelier, 'banc.js');
+writeFileSync(script, `(${banc})(${JSON.stringify(etat)}, ${JSON.stringify(vide)}, ${JSON.stringify(csv)}, ${TOURS});`);
+
+const hote = await demarrerHote();
+let r;
+try {
+  const enfant = spawn(programme, [hote.url, script, join(atelier, 'donnees')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let sortie = '';
+  enfant.stdout.on('data', (d) => { sortie += d; });
+  await new Promise((ok) => enfant.once('exit', ok));
+  const fin = sortie.split('\n').find((l) => l.startsWith('fin '));
+  if (!fin) throw new Error('le banc WebKitGTK n\'a pas fini : ' + sortie);
+  r = JSON.parse(fin.slice(4));
+} finally {
+  await hote.arreter();
+  rmSync(atelier, { recursive: true, force: true });
+}
+
+const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
+const ligne = (nom, fig, plancher, nomPlancher) => console.log(`  ${nom.padEnd(40)} ${ms(fig)}   plancher ${ms(plancher)} (${nomPlancher})   rapport ${(fig / plancher).toFixed(2)}`);
+console.log(`Écran, WebKitGTK, ${DEVIS} devis tous dus (${r.aValider} à valider) ; médianes de ${TOURS}`);
+const action = r.sauver + CADRE;
+ligne('un clic sur « Accepté »', r.accepte, action, 'sauver + 16 ms');
+ligne('un clic sur « Plus tard »', r.plusTard, action, 'sauver + 16 ms');
+ligne('une frappe dans un message', r.frappe, action, 'sauver + 16 ms');
+ligne(`import de ${DEVIS} lignes (fenêtre fermée)`, r.importe, r.plancherI, 'sauver + lignes simples');
+console.log(`  (sauver seul : ${ms(r.sauver)}${r.refuse ? ' ; écriture refusée par le quota de stockage du moteur, comme celle de l\'outil' : ''})`);

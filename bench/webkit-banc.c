@@ -1,0 +1,45 @@
+/* A WebKitGTK window for the screen benchmark: loads URL (the page served by
+   the real executable) with SCRIPT added at the end of every document, and
+   prints each title the page takes on standard output, one a line; ends when
+   a title begins with "fin". The page's script reports through its title.
+   Usage: webkit-banc URL SCRIPT DATA_DIR */
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static void titre(WebKitWebView* vue, GParamSpec* p, gpointer data) {
+    (void)p;
+    (void)data;
+    const char* t = webkit_web_view_get_title(vue);
+    if (!t || !*t) return;
+    printf("%s\n", t);
+    fflush(stdout);
+    if (strncmp(t, "fin", 3) == 0) gtk_main_quit();
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4 || !gtk_init_check(&argc, &argv)) return 2;
+    gchar* script = NULL;
+    if (!g_file_get_contents(argv[2], &script, NULL, NULL)) return 2;
+    WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new("base-data-directory", argv[3], NULL);
+    WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
+    WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+    webkit_user_content_manager_add_script(
+        contenu, webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, NULL, NULL));
+    GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(fenetre), "banc");
+    gtk_window_set_default_size(GTK_WINDOW(fenetre), 1280, 860);
+    g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    GtkWidget* vue = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
+                                             "user-content-manager", contenu, NULL));
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(vue)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    g_signal_connect(vue, "notify::title", G_CALLBACK(titre), NULL);
+    gtk_container_add(GTK_CONTAINER(fenetre), vue);
+    gtk_widget_show_all(fenetre);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vue), argv[1]);
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Text typed into a message in the real window is still there at the next
+// start, when the window is closed right after the typing.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { demarrerHote } from '../outils/hote.mjs';
+import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from './bureau.mjs';
+import { lireEtat } from './stockage.mjs';
+
+const TITRE = 'Tavolin · Elvarin';
+
+async function attendreEtat(home, port, condition) {
+  for (;;) {
+    const etat = lireEtat(home, port);
+    if (etat && condition(etat)) return etat;
+    await attendre(200);
+  }
+}
+
+// Where the end of the first message area sits in a 1280 by 860 window.
+async function premierMessage(url) {
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
+    await page.goto(url);
+    const zone = page.locator('textarea.message').first();
+    await zone.waitFor();
+    const b = await zone.boundingBox();
+    return { id: await zone.getAttribute('data-id'), x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height - 12) };
+  } finally {
+    await navigateur.fermer();
+  }
+}
+
+// Types `mot` at the end of the first message, then does `ensuite` and closes
+// the window at once; gives that item's text as the next start finds it.
+async function taperPuisFermer(mot, ensuite) {
+  const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  try {
+    const hote = await demarrerHote({ home });
+    const id = await attendreFenetre(TITRE, hote.enfant);
+    await attendreDessin(id);
+    await attendreEtat(home, hote.port, (e) => e.aValider.length > 0);
+    const cible = await premierMessage(hote.url);
+    cliquer(id, cible.x, cible.y);
+    touche(id, 'ctrl+End');
+    touche(id, ...mot.split(''));
+    ensuite(id);
+    fermer(id);
+    assert.deepEqual(await hote.fin, { code: 0, signal: null });
+
+    const suivant = await demarrerHote({ home });
+    try {
+      const id2 = await attendreFenetre(TITRE, suivant.enfant);
+      await attendreDessin(id2);
+      await attendre(1500);
+      const etat = lireEtat(home, suivant.port);
+      fermer(id2);
+      await suivant.fin;
+      return etat.aValider.find((v) => v.id === cible.id).texte;
+    } finally {
+      await suivant.arreter();
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+test('text typed, the field left, and the window closed at once: the text is there after restart', async () => {
+  const texte = await taperPuisFermer('merci', (id) => touche(id, 'Tab'));
+  assert.ok(texte.endsWith('merci'), texte);
+});
+
+// The page writes what is pending when asked; the window's close must ask it
+// and wait for its answer (the host's close hook), which is not there yet.
+test('text typed and the window closed at once: the text is there after restart',
+  { todo: 'the host does not yet ask the page to write before it closes' }, async () => {
+    const texte = await taperPuisFermer('merci', () => {});
+    assert.ok(texte.endsWith('merci'), texte);
+  });
