@@ -134,7 +134,7 @@ LRESULT FenetreWeb::Impl::traiter(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
         if (wparam != RELANCE) return DefWindowProcW(fenetre, msg, wparam, lparam);
         KillTimer(fenetre, RELANCE);
-        if (vue && !adresse.empty()) vue->Navigate(largeur16(adresse).c_str());
+        if (vue && !adresse.empty()) vue->Navigate(versUtf16(adresse).c_str());
         return 0;
     default:
         return DefWindowProcW(fenetre, msg, wparam, lparam);
@@ -147,7 +147,7 @@ using Depart = Rappel<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2
                       ICoreWebView2NavigationStartingEventArgs*>;
 
 std::string adresseDe(LPWSTR brut) {
-    std::string texte = brut ? largeur8(brut) : std::string();
+    std::string texte = brut ? versUtf8(brut) : std::string();
     CoTaskMemFree(brut);
     return texte;
 }
