@@ -7,11 +7,14 @@ import { rendre, animerTotal, rendreValider, rendreDevis } from './rendu.js';
 import { ouvrirDevis } from './fenetres.js';
 import { brancherSaisie } from './saisie.js';
 import { installerFilm } from './film.js';
+import { garderFocus } from './focus.js';
+import { placerBlocs } from './disposition.js';
 
 const PERIODE_MS = 60 * 1000;
 
 export function demarrer() {
   brancherEcran({ rendre, animerTotal, rendreValider, rendreDevis, ouvrirDevis });
+  placerBlocs();
   if (Elv.FILM) {
     installerFilm();
     return;
@@ -20,8 +23,10 @@ export function demarrer() {
   brancherSaisie();
   rendre();
   verifierJour();
-  setInterval(verifierJour, PERIODE_MS);
+  // A pass that redraws under the user keeps his focus, in a message too.
+  const verifier = () => garderFocus(verifierJour);
+  setInterval(verifier, PERIODE_MS);
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState !== 'hidden') verifierJour();
+    if (document.visibilityState !== 'hidden') verifier();
   });
 }
