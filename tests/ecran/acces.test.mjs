@@ -34,8 +34,15 @@ for (const [l, h] of [[1280, 860], [390, 844]]) {
     const p = s.page;
     await p.setViewportSize({ width: l, height: h });
     await ouvrir(p, s.hote.url);
-    await t.test('the screen, with a simulated day', async () => {
+    await t.test('the screen: a simulated day, a done item, closed quotes', async () => {
+      await p.evaluate(() => document.addEventListener('click', (e) => {
+        if (e.target.closest('a[href^="mailto:"], a[href^="sms:"], a[href^="https:"]')) e.preventDefault();
+      }, true));
       await p.click('#jour-plus-1');
+      await p.locator('#liste-valider [data-action="valider"]').first().click();
+      await p.click('#filtres [data-filtre="tous"]');
+      assert.ok(await p.locator('#liste-valider .fait').count() >= 1);
+      assert.ok(await p.locator('#liste-devis [data-type="attente"]').count() >= 1);
       assert.deepEqual(await auditer(p), []);
     });
     for (const [nom, ouvre] of WINDOWS) {
