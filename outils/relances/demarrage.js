@@ -7,11 +7,14 @@ import { rendre, rendreChange, animerTotal, rendreFiltre } from './rendu.js';
 import { ouvrirDevis } from './fenetres.js';
 import { brancherSaisie } from './saisie.js';
 import { installerFilm } from './film.js';
+import { garderFocus } from './focus.js';
+import { placerBlocs } from './disposition.js';
 
 const PERIODE_MS = 60 * 1000;
 
 export function demarrer() {
   brancherEcran({ rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis });
+  placerBlocs();
   if (Elv.FILM) {
     installerFilm();
     return;
@@ -20,11 +23,13 @@ export function demarrer() {
   brancherSaisie();
   rendre();
   verifierJour();
-  setInterval(verifierJour, PERIODE_MS);
+  // A pass that redraws under the user keeps his focus, in a message too.
+  const verifier = () => garderFocus(verifierJour);
+  setInterval(verifier, PERIODE_MS);
   // What was typed is written before the page may go: hidden, or unloaded.
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') ecrireEnAttente();
-    else verifierJour();
+    else verifier();
   });
   window.addEventListener('pagehide', ecrireEnAttente);
 }

@@ -5,6 +5,7 @@ import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
   importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
 } from './commandes.js';
+import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -12,14 +13,30 @@ const zone = () => document.getElementById('fenetre-zone');
 // Where the focus goes back to. A window opened from another window (import
 // from the menu) keeps the first one's, since the menu's own button is gone.
 let retour = null;
+// The page behind an open window, made inert: no focus, click or reading
+// reaches it. The toasts stay outside, so that a refusal is still read.
+let isoles = [];
+
+function isoler() {
+  for (const e of isoles) e.inert = false;
+  isoles = Array.from(document.body.children).filter((e) => e !== zone() && !e.inert
+    && e.tagName !== 'SCRIPT' && !e.classList.contains('toast-zone'));
+  for (const e of isoles) e.inert = true;
+}
+
+function liberer() {
+  for (const e of isoles) e.inert = false;
+  isoles = [];
+}
 
 export function ouvrirFenetre(titre, corps, brancher) {
   const actif = document.activeElement;
-  if (!zone().contains(actif)) retour = actif;
+  if (!zone().contains(actif)) retour = cleFocus(actif && actif !== document.body ? actif : controleEnCours());
   zone().innerHTML = '<div class="voile" data-fermer="1"><div class="fenetre" role="dialog" aria-modal="true" aria-labelledby="fenetre-titre">'
     + `<div class="fenetre-tete"><h2 class="titre-section" id="fenetre-titre">${titre}</h2>`
     + '<button type="button" class="fermer" data-fermer="1" aria-label="Fermer">×</button></div>'
     + `${corps}</div></div>`;
+  isoler();
   const fenetre = zone().querySelector('.fenetre');
   if (brancher) brancher(fenetre);
   const premier = fenetre.querySelector('input, textarea, select, button:not(.fermer)') || fenetre.querySelector('.fermer');
@@ -27,21 +44,31 @@ export function ouvrirFenetre(titre, corps, brancher) {
   return fenetre;
 }
 
-// A button redrawn while the window was open is found again by what it does.
-function retrouver(e) {
-  if (!(e instanceof Element) || e.isConnected) return e;
-  const action = e.getAttribute('data-action');
-  if (!action) return null;
-  const id = e.getAttribute('data-id');
-  return Array.from(document.querySelectorAll('[data-action]'))
-    .find((x) => x.getAttribute('data-action') === action && x.getAttribute('data-id') === id) || null;
+// The focus, once the page behind is inert, could still leave the window for
+// the browser's own controls: Tab and Shift+Tab go round inside it instead.
+export function tabulerDansFenetre(e) {
+  const fenetre = zone().querySelector('.fenetre');
+  if (!fenetre) return;
+  const arrets = Array.from(fenetre.querySelectorAll('button, a[href], input, select, textarea, [tabindex]'))
+    .filter((x) => !x.disabled && x.tabIndex >= 0 && x.getClientRects().length > 0);
+  if (arrets.length === 0) return;
+  const a = document.activeElement;
+  const dedans = fenetre.contains(a);
+  if (e.shiftKey && (!dedans || a === arrets[0])) {
+    e.preventDefault();
+    arrets.at(-1).focus();
+  } else if (!e.shiftKey && (!dedans || a === arrets.at(-1))) {
+    e.preventDefault();
+    arrets[0].focus();
+  }
 }
 
 export function fermerFenetre() {
   zone().innerHTML = '';
-  const cible = retrouver(retour);
+  liberer();
+  const cle = retour;
   retour = null;
-  if (cible && typeof cible.focus === 'function') cible.focus();
+  rendreFocus(cle);
 }
 
 // A long import or restore shows how far it is, once it has taken this long.
@@ -157,7 +184,7 @@ export function ouvrirImport() {
     + '<p class="discret">Exportez vos devis depuis votre tableur ou votre logiciel en CSV. Colonnes reconnues : '
     + `${gras(['client', 'objet', 'montant', "date d'envoi"])}, et si possible ${gras(['numéro', 'e-mail', 'téléphone'])}`
     + '. Les devis sont ajoutés « en attente ».</p>'
-    + '<pre class="exemple-csv">numero;client;objet;montant;date_envoi;email;telephone\n'
+    + '<pre class="exemple-csv" tabindex="0">numero;client;objet;montant;date_envoi;email;telephone\n'
     + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;mme.martin@example.com;</pre>'
     + champ('Coller le contenu du fichier', '<textarea id="csv-texte" placeholder="Collez ici, ou choisissez un fichier"></textarea>')
     + (etat.exemple ? '<p class="discret">Les devis d\'exemple seront retirés.</p>' : '')

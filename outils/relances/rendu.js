@@ -194,6 +194,7 @@ function rendreChiffre() {
 export function rendreTotal() {
   const J = jour();
   rendreChiffre();
+  annoncerTotal();
 
   let W = 0;
   let R = 0;
@@ -230,7 +231,7 @@ export function rendreBoucle() {
   const J = jour();
   const decalage = etat.decalage || 0;
   ecrire('aujourdhui', esc(Elv.majuscule(Elv.dateLongue(J)))
-    + (decalage ? `<span class="simule">jour simulé, +${esc(decalage)}\u00a0j</span>` : ''));
+    + (decalage ? `<span class="sr-texte">, </span><span class="simule">jour simulé, +${esc(decalage)}\u00a0j</span>` : ''));
   const r = etat.reglages;
   ecrire('regles', [
     [r.r1, '1re relance préparée'],
@@ -261,6 +262,10 @@ export function rendreJournal() {
   ecrire('journal', lignes.join(''));
 }
 
+// The accessible name of a button repeated on every item: its text, then the
+// client, so that a reader hears which quote it acts on.
+const pour = (texte, d) => ` aria-label="${esc(`${texte}, ${d.client ?? ''}`)}"`;
+
 function tete(d) {
   return `<div class="brouillon-tete"><span class="qui">${esc(d.client)}</span>`
     + `<span class="quoi">${esc(d.objet)}</span><span class="combien">${esc(euros(montantDe(d)))}</span></div>`;
@@ -283,8 +288,8 @@ function proposition(v, d, J) {
   return `<article class="brouillon classer carte" id="${id}">${tete(d)}`
     + `<p class="brouillon-sous"><span class="statut statut-alerte">${jPlus(d, J)}</span><span>${esc(Elv.typo(phrase))}</span></p>`
     + '<div class="brouillon-actions">'
-    + `<button type="button" class="bouton bouton-encre" data-action="classer" data-id="${id}">Classer sans suite</button>`
-    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}">Garder 7 jours de plus</button>`
+    + `<button type="button" class="bouton bouton-encre" data-action="classer" data-id="${id}"${pour('Classer sans suite', d)}>Classer sans suite</button>`
+    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour('Garder 7 jours de plus', d)}>Garder 7 jours de plus</button>`
     + '</div></article>';
 }
 
@@ -292,6 +297,7 @@ const NOTE_ENVOI = 'Ouvre votre messagerie : rien ne part sans vous.';
 
 function relance(v, d, J) {
   const id = esc(v.id);
+  const valider = `Valider et envoyer par ${libelleCanal(v.canal)}`;
   const puces = Object.keys(CANAUX).map((c) => `<button type="button" class="canal" data-action="canal" data-id="${id}" `
     + `data-canal="${c}" aria-pressed="${v.canal === c}">${esc(Elv.majuscule(CANAUX[c]))}</button>`).join('');
   // The line break after the opening tag protects a text that starts with one.
@@ -304,8 +310,8 @@ function relance(v, d, J) {
     + `<div class="canaux" role="group" aria-label="Canal d'envoi">${puces}</div></div>`
     + message
     + '<div class="brouillon-actions">'
-    + `<button type="button" class="bouton bouton-plein" data-action="valider" data-id="${id}">Valider et envoyer par ${esc(libelleCanal(v.canal))}</button>`
-    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}">Plus tard</button>`
+    + `<button type="button" class="bouton bouton-plein" data-action="valider" data-id="${id}"${pour(valider, d)}>${esc(valider)}</button>`
+    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour('Plus tard', d)}>Plus tard</button>`
     + `<span class="note-envoi">${esc(Elv.typo(NOTE_ENVOI))}</span>`
     + '</div></article>';
 }
@@ -420,15 +426,18 @@ function ligneDevis(d, J, courte, ecart) {
   const id = esc(d.id);
   const N = nbRelances(d);
   const reponses = d.statut === 'attente'
-    ? Object.keys(LIBELLES_REPONSE).map((t) => `<button type="button" class="bouton bouton-reponse" data-action="rep" `
-      + `data-type="${t}" data-id="${id}">${esc(Elv.majuscule(LIBELLES_REPONSE[t]))}</button>`).join('')
-    : `<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="${id}">Remettre en attente</button>`;
+    ? Object.keys(LIBELLES_REPONSE).map((t) => {
+      const libelle = Elv.majuscule(LIBELLES_REPONSE[t]);
+      return `<button type="button" class="bouton bouton-reponse" data-action="rep" `
+        + `data-type="${t}" data-id="${id}"${pour(libelle, d)}>${esc(libelle)}</button>`;
+    }).join('')
+    : `<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="${id}"${pour('Remettre en attente', d)}>Remettre en attente</button>`;
   return `<div class="devis-ligne${estClos(d) ? ' clos' : ''}" id="devis-${id}">`
     + `<div><div class="qui"><button type="button" data-action="editer" data-id="${id}">${esc(d.client)}</button>`
     + `<span class="num">${esc(d.numero)}</span></div><div class="objet">${esc(d.objet)}</div></div>`
     + `<div class="montant">${esc(euros(montantDe(d)))}</div>`
     + `<div class="infos"><span>${esc(courte(d.dateEnvoi))}, <span class="jours">J+${esc(ecart(d.dateEnvoi))}</span></span>`
-    + `<span class="points" title="${N} relance(s)" aria-label="${N} relance(s) envoyée(s)">`
+    + `<span class="points" role="img" title="${N} relance(s)" aria-label="${N} relance(s) envoyée(s)">`
     + `<i class="${N >= 1 ? 'plein' : ''}"></i><i class="${N >= 2 ? 'plein' : ''}"></i></span>${pilule(d)}</div>`
     + `<div class="reponses">${reponses}</div></div>`;
 }
@@ -493,10 +502,15 @@ function dessinerDevis(touches) {
 const DUREE_COMPTE = 1100;
 let cadre = 0;
 
-// The figure is a live region: busy while it counts, so that a screen reader
-// speaks the final amount once rather than every frame.
-function compter(oui) {
-  el('total').setAttribute('aria-busy', String(oui));
+// The drawn figure counts frame by frame, hidden from screen readers; the
+// live region beside it takes only a figure that stands, so a reader hears
+// the final amount once rather than every frame, and nothing when a redraw
+// leaves it as it was.
+function annoncerTotal() {
+  if (vue.total != null) return;
+  const annonce = el('total-annonce');
+  const figure = el('total').textContent;
+  if (annonce && annonce.textContent !== figure) annonce.textContent = figure;
 }
 
 export function animerTotal(de, a) {
@@ -504,11 +518,9 @@ export function animerTotal(de, a) {
   cadre = 0;
   if (de === a || matchMedia('(prefers-reduced-motion: reduce)').matches) {
     vue.total = null;
-    compter(false);
     rendreTotal();
     return;
   }
-  compter(true);
   const debut = performance.now();
   // The count starts from the old figure at once, not from the new total drawn by rendre.
   vue.total = de;
@@ -523,7 +535,6 @@ export function animerTotal(de, a) {
     } else {
       cadre = 0;
       vue.total = null;
-      compter(false);
       rendreTotal();
     }
   };

@@ -1,11 +1,13 @@
 // Everything the user does arrives through three listeners on the document:
-// clicks (by their data-action key), typing in a message, and Escape.
+// clicks (by their data-action key), typing in a message, and the keys of an
+// open window (Escape, Tab).
 import {
   valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre,
   avancerJours, revenirDateDuJour, viderExemple, ecrireEnAttente,
 } from './commandes.js';
 import { ajusterHauteur, afficherSuivants } from './rendu.js';
-import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages } from './fenetres.js';
+import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages, tabulerDansFenetre } from './fenetres.js';
+import { garderFocus } from './focus.js';
 
 const id = (b) => b.getAttribute('data-id');
 
@@ -48,7 +50,9 @@ function clic(e) {
   const porteur = cible.closest('[data-action]');
   if (!porteur) return;
   const cle = porteur.getAttribute('data-action');
-  if (Object.hasOwn(ACTIONS, cle)) ACTIONS[cle](porteur);
+  // The redraw replaces the control: the focus is put back on it, or on what
+  // comes next, instead of falling to the top of the page.
+  if (Object.hasOwn(ACTIONS, cle)) garderFocus(() => ACTIONS[cle](porteur), porteur);
 }
 
 const estMessage = (t) => t instanceof HTMLTextAreaElement && t.classList.contains('message');
@@ -68,7 +72,9 @@ function sortie(e) {
 }
 
 function touche(e) {
-  if (e.key === 'Escape' && zone().firstElementChild) fermerFenetre();
+  if (!zone().firstElementChild) return;
+  if (e.key === 'Escape') fermerFenetre();
+  else if (e.key === 'Tab') tabulerDansFenetre(e);
 }
 
 export function brancherSaisie() {

@@ -81,6 +81,8 @@ test('follow-up item: head, chips, message and a button that follows the channel
   assert.ok(hauteur >= 150);
   assert.equal(await item.locator('.bouton-plein').textContent(), 'Valider et envoyer par e-mail');
   assert.equal(await item.locator('[data-action="plus-tard"]').textContent(), 'Plus tard');
+  assert.deepEqual(await item.locator('.brouillon-actions button').evaluateAll((l) => l.map((b) => b.ariaLabel)),
+    ['Valider et envoyer par e-mail, Mme <Martin>', 'Plus tard, Mme <Martin>']);
   assert.equal(await item.locator('.note-envoi').textContent(), `Ouvre votre messagerie${NB}: rien ne part sans vous.`);
   assert.equal(await p.locator('#v-d2-1 .bouton-plein').textContent(), 'Valider et envoyer par SMS');
   assert.equal(await p.locator('#v-d2-1 .canal[aria-pressed="true"]').textContent(), 'SMS');
@@ -106,9 +108,9 @@ test('close proposals, done items and an item whose quote is gone', async () => 
   assert.equal(await c1.locator('.brouillon-sous').textContent(),
     `J+22Envoyé le 20 sept., 0 relance sans réponse. La boucle s'arrête ici${NB}: on le classe${NB}?`);
   assert.match(await p.locator('#c-d2 .brouillon-sous').textContent(), /, 2 relances sans réponse\./);
-  assert.deepEqual(await c1.locator('button').evaluateAll((l) => l.map((b) => [b.className, b.dataset.action, b.dataset.id, b.textContent])), [
-    ['bouton bouton-encre', 'classer', 'c-d1', 'Classer sans suite'],
-    ['bouton bouton-petit', 'plus-tard', 'c-d1', 'Garder 7 jours de plus'],
+  assert.deepEqual(await c1.locator('button').evaluateAll((l) => l.map((b) => [b.className, b.dataset.action, b.dataset.id, b.textContent, b.ariaLabel])), [
+    ['bouton bouton-encre', 'classer', 'c-d1', 'Classer sans suite', 'Classer sans suite, Client d1'],
+    ['bouton bouton-petit', 'plus-tard', 'c-d1', 'Garder 7 jours de plus', 'Garder 7 jours de plus, Client d1'],
   ]);
   assert.equal(await p.locator('#v-d3-1').getAttribute('class'), 'fait');
   assert.equal(await p.locator('#v-d3-1 span').first().innerHTML(), 'Relance 1 envoyée à <b>Léa</b> par WhatsApp');
@@ -151,7 +153,9 @@ test('loop card: simulated offset, first of the month, last pass', async () => {
   const passe = { jour: '2026-10-14', heure: '07:30', type: 'boucle', html: true, texte: '<b>Passage</b> : rien.' };
   await ouvre({ etat: etatDe({ decalage: 3, derniereBoucle: '2026-10-15', journal: [passe,
     { jour: '2026-10-15', heure: '08:00', type: 'boucle', texte: 'Devis ajouté : X (1 €).' }] }) });
-  assert.equal(await texte(p, '#aujourdhui'), `Jeudi 15 octobrejour simulé, +3${NB}j`);
+  // A reader hears the date and the mark apart; the eye sees only the mark's margin.
+  assert.equal(await texte(p, '#aujourdhui'), `Jeudi 15 octobre, jour simulé, +3${NB}j`);
+  assert.equal(await p.locator('#aujourdhui .sr-texte').evaluate((e) => e.getBoundingClientRect().width), 1);
   assert.equal(await texte(p, '#aujourdhui .simule'), `jour simulé, +3${NB}j`);
   assert.equal(await p.locator('#jour-zero').isDisabled(), false);
   assert.equal(await texte(p, '#dernier-passage'), `Dernier passage : 14 oct. à 7${NB}h${NB}30. Prochain : demain matin.`);
@@ -218,12 +222,14 @@ test('quote rows: names escaped, dots, pills, answers and filters', async (t) =>
   assert.equal(await a.locator('.infos > span').first().textContent(), `${await p.evaluate((j) => Elv.dateCourte(j), moins(9))}, J+9`);
   assert.equal(await a.locator('.points').getAttribute('title'), '2 relance(s)');
   assert.equal(await a.locator('.points').getAttribute('aria-label'), '2 relance(s) envoyée(s)');
+  assert.equal(await a.locator('.points').getAttribute('role'), 'img');
   assert.deepEqual(await a.locator('.points i').evaluateAll((l) => l.map((e) => e.className)), ['plein', 'plein']);
   assert.equal(await a.locator('.statut').textContent(), 'Relancé 2×');
-  assert.deepEqual(await a.locator('.reponses button').evaluateAll((l) => l.map((b) => [b.className, b.dataset.action, b.dataset.type, b.dataset.id, b.textContent])), [
-    ['bouton bouton-reponse', 'rep', 'accepte', 'a', 'Accepté'],
-    ['bouton bouton-reponse', 'rep', 'refuse', 'a', 'Refusé'],
-    ['bouton bouton-reponse', 'rep', 'rappeler', 'a', 'À rappeler'],
+  // Each answer's accessible name adds the client to its visible text.
+  assert.deepEqual(await a.locator('.reponses button').evaluateAll((l) => l.map((b) => [b.className, b.dataset.action, b.dataset.type, b.dataset.id, b.textContent, b.ariaLabel])), [
+    ['bouton bouton-reponse', 'rep', 'accepte', 'a', 'Accepté', 'Accepté, <i>Ana</i>'],
+    ['bouton bouton-reponse', 'rep', 'refuse', 'a', 'Refusé', 'Refusé, <i>Ana</i>'],
+    ['bouton bouton-reponse', 'rep', 'rappeler', 'a', 'À rappeler', 'À rappeler, <i>Ana</i>'],
   ]);
   assert.deepEqual(await p.locator('#devis-c .points i').evaluateAll((l) => l.map((e) => e.className)), ['plein', '']);
   assert.equal(await p.locator('#devis-c .statut').getAttribute('class'), 'statut statut-contour');
@@ -231,7 +237,7 @@ test('quote rows: names escaped, dots, pills, answers and filters', async (t) =>
   assert.equal(await p.locator('#devis-c').getAttribute('class'), 'devis-ligne');
   assert.equal(await p.locator('#devis-d').getAttribute('class'), 'devis-ligne clos');
   assert.equal(await p.locator('#devis-d .reponses').innerHTML(),
-    '<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="d">Remettre en attente</button>');
+    '<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="d" aria-label="Remettre en attente, Client d">Remettre en attente</button>');
   assert.equal(await p.locator('#devis-f .statut').textContent(), 'Classé sans suite');
   assert.equal(await p.locator('#devis-g .statut').getAttribute('class'), 'statut statut-stylo');
   assert.equal(await p.locator('#devis-g .statut').textContent(), 'En attente');

@@ -32,6 +32,17 @@ function suivreTotal(page) {
   }));
 }
 
+// The texts written into the total's live region until the count is over.
+function suivreAnnonces(page) {
+  return page.evaluate(() => new Promise((fin) => {
+    const annonce = document.getElementById('total-annonce');
+    const vus = [];
+    const obs = new MutationObserver(() => vus.push(annonce.textContent));
+    obs.observe(annonce, { childList: true, characterData: true, subtree: true });
+    setTimeout(() => { obs.disconnect(); fin(vus); }, 2500);
+  }));
+}
+
 // Answers the next confirmation and gives back its question.
 function confirmer(page, accepte) {
   return new Promise((r) => page.once('dialog', async (d) => { r(d.message()); await (accepte ? d.accept() : d.dismiss()); }));
@@ -121,11 +132,14 @@ test('the waiting total counts after an answer, and at once under reduced motion
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   let suivi = suivreTotal(p);
+  const annonces = suivreAnnonces(p);
   await p.click('#devis-a [data-type="accepte"]');
-  assert.equal(await p.locator('#total').getAttribute('aria-busy'), 'true', 'the live region waits for the end');
   const vus = await suivi;
-  assert.equal(await p.locator('#total').getAttribute('aria-busy'), 'false');
   assert.equal(vus.at(-1), `1${NB}000${NB}€`);
+  // A reader hears the final figure once, not each frame of the count.
+  assert.deepEqual(await annonces, [`1${NB}000${NB}€`]);
+  assert.deepEqual(await p.evaluate(() => [document.getElementById('total').ariaHidden, document.getElementById('total-annonce').ariaLive]),
+    ['true', 'polite']);
   assert.ok(vus.length > 5, 'drawn on many frames');
   assert.ok(vus.some((v) => v !== vus[0] && v !== vus.at(-1)), 'passes through figures in between');
 
