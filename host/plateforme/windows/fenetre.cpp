@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 namespace tavolin::plateforme {
 
@@ -62,6 +63,9 @@ struct FenetreWeb::Impl {
     DWORD fil = GetCurrentThreadId();
     Reception reception;
     Reveil reveil;
+    DemandeFermeture demande;
+    std::map<UINT_PTR, std::function<void()>> minuteries; // `plusTard`, by timer id
+    UINT_PTR prochaineMinuterie = 1;
     // Never released: the environment and the controller end with the process.
     ICoreWebView2Environment* environnement = nullptr;
     ICoreWebView2Controller* controleur = nullptr;
@@ -103,8 +107,18 @@ LRESULT FenetreWeb::Impl::traiter(UINT msg, WPARAM wparam, LPARAM lparam) {
         PostQuitMessage(0);
         return 0;
     case WM_CLOSE:
+        if (demande && !demande()) return 0;
         DestroyWindow(fenetre);
         return 0;
+    case WM_TIMER: {
+        KillTimer(fenetre, wparam);
+        auto trouvee = minuteries.find(wparam);
+        if (trouvee == minuteries.end()) return 0;
+        auto tache = std::move(trouvee->second);
+        minuteries.erase(trouvee);
+        tache();
+        return 0;
+    }
     case WM_SIZE:
         if (controleur) ajusterVue();
         return 0;
@@ -262,6 +276,15 @@ void FenetreWeb::executerScript(const std::string& script) {
 void FenetreWeb::reveiller() { PostThreadMessageW(impl->fil, REVEIL, 0, 0); }
 
 void FenetreWeb::naviguer(const std::string& adresse) { impl->vue->Navigate(largeur16(adresse).c_str()); }
+
+void FenetreWeb::surDemandeFermeture(DemandeFermeture demande) { impl->demande = std::move(demande); }
+
+void FenetreWeb::plusTard(std::chrono::milliseconds delai, std::function<void()> tache) {
+    // A window timer: it dies with the window, so a task never outlives it.
+    const UINT_PTR id = impl->prochaineMinuterie++;
+    impl->minuteries[id] = std::move(tache);
+    if (!SetTimer(impl->fenetre, id, static_cast<UINT>(delai.count()), nullptr)) impl->minuteries.erase(id);
+}
 
 void FenetreWeb::executer() {
     while (impl->tour()) {}
