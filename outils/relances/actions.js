@@ -4,6 +4,7 @@ import {
   etat, CANAUX, LIBELLES_REPONSE, sauver, jour, heure, devisPar, totalAttente, noter, nouvelId,
 } from './etat.js';
 import { boucle } from './boucle.js';
+import { noterEnvoi } from './registre.js';
 import { rendre, animerTotal, rendreValider, rendreDevis } from './rendu.js';
 import { ouvrirDevis } from './fenetres.js';
 
@@ -45,6 +46,7 @@ export function valider(id) {
     return false;
   }
   Elv.ouvrirLien(lien);
+  noterEnvoi();
   const J = jour();
   const h = heure();
   if (!Array.isArray(d.relances)) d.relances = [];

@@ -1,6 +1,9 @@
 // Start-up, and the day check that makes the pass run once a day by itself:
 // at opening, within a minute after midnight, and when the window comes back.
-import { etat, charger, jour } from './etat.js';
+import { etat, charger, jour, completer, remplacerEtat, CLE } from './etat.js';
+import {
+  avecFichier, lireFichier, rattraperFichier, surRecordExterieur, ecouterAutresFenetres, fermer,
+} from './registre.js';
 import { boucle } from './boucle.js';
 import { agir } from './actions.js';
 import { rendre } from './rendu.js';
@@ -8,6 +11,8 @@ import { brancherSaisie } from './saisie.js';
 import { installerFilm } from './film.js';
 
 const PERIODE_MS = 60 * 1000;
+// A host that never answers must not keep the tool from starting.
+const ATTENTE_FICHIER_MS = 5000;
 
 // Any difference counts: a clock set back a day runs a pass too.
 export function verifierJour() {
@@ -16,12 +21,20 @@ export function verifierJour() {
   return true;
 }
 
-export function demarrer() {
-  if (Elv.FILM) {
-    installerFilm();
-    return;
-  }
-  charger();
+// Another window saved a newer record: it becomes the state before anything
+// is saved over it.
+function reprendre(r) {
+  remplacerEtat(completer(r));
+  Elv.stock.ecrire(CLE, etat, { muet: true });
+  rendre();
+}
+
+function commencer(fichier) {
+  charger(fichier);
+  rattraperFichier(etat, fichier);
+  surRecordExterieur(reprendre);
+  ecouterAutresFenetres(CLE);
+  window.elvAvantFermeture = fermer;
   brancherSaisie();
   rendre();
   verifierJour();
@@ -29,4 +42,18 @@ export function demarrer() {
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState !== 'hidden') verifierJour();
   });
+}
+
+export function demarrer() {
+  if (Elv.FILM) {
+    installerFilm();
+    return;
+  }
+  // In a plain browser the start stays synchronous, as it always was.
+  if (!avecFichier()) {
+    commencer(null);
+    return;
+  }
+  const delai = new Promise((r) => { setTimeout(() => r(null), ATTENTE_FICHIER_MS); });
+  Promise.race([lireFichier(), delai]).then(commencer);
 }

@@ -1,6 +1,7 @@
 // The tool state: one plain record, replaced whole only through remplacerEtat,
 // changed in place by the named operations, and saved whole after every change.
 import { etatExemple } from './exemple.js';
+import { enregistrer, choisir, voir } from './registre.js';
 
 export { etatExemple };
 
@@ -108,14 +109,18 @@ export function completer(r) {
   };
 }
 
-export function charger() {
+const utilisable = (r) => estObjet(r) && Array.isArray(r.devis);
+
+// `fichier`: the record of the host's file, when there is one.
+export function charger(fichier = null) {
   const lu = Elv.stock.lire(CLE, null);
-  const utilisable = estObjet(lu) && Array.isArray(lu.devis);
-  return remplacerEtat(utilisable ? completer(lu) : etatExemple(Elv.aujourdhui()));
+  for (const r of [lu, fichier]) if (utilisable(r)) voir(r);
+  const pris = choisir(lu, fichier, utilisable);
+  return remplacerEtat(pris ? completer(pris) : etatExemple(Elv.aujourdhui()));
 }
 
 export function sauver() {
-  return Elv.stock.ecrire(CLE, etat);
+  return enregistrer(CLE, etat);
 }
 
 export function jour() {

@@ -5,6 +5,7 @@ import { agir, ajouterDevis, modifierDevis, supprimerDevis, sauverReglages } fro
 import {
   importerCSV, messageImport, exporterCSV, sauvegarder, restaurerTexte, rechargerExemple, toutEffacer,
 } from './fichiers.js';
+import { avecFichier, listerCopies, lireCopie } from './registre.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -115,13 +116,15 @@ const ENTREES = [
   ['exporter', 'Exporter les devis (CSV)'],
   ['sauver', 'Sauvegarde complète (fichier JSON)'],
   ['restaurer', 'Restaurer une sauvegarde (JSON)'],
+  ['automatiques', 'Sauvegardes automatiques…'],
   ['exemple', "Recharger l'exemple (données fictives)"],
   ['effacer', 'Tout effacer'],
 ];
 
 export function ouvrirMenu() {
   const corps = '<div class="menu-liste">'
-    + ENTREES.map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
+    // The dated copies exist only where the host keeps the record on disk.
+    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecFichier()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
     + '</div>';
   ouvrirFenetre('Fichier', corps, (fenetre) => {
     // Closes only the menu: another window may have taken its place meanwhile.
@@ -136,6 +139,7 @@ export function ouvrirMenu() {
         restaurerTexte(fichier.texte);
         fermerMenu();
       },
+      automatiques: ouvrirCopies,
       exemple: () => { rechargerExemple(); fermerMenu(); },
       effacer: () => { toutEffacer(); fermerMenu(); },
     };
@@ -173,6 +177,37 @@ export function ouvrirImport() {
       }
       fermerFenetre();
       Elv.toast(messageImport(r), 7000);
+    });
+  });
+}
+
+const quandCopie = (c) => Elv.dateMoyenne(c.jour) + ' à ' + Elv.heure(c.heure);
+
+// The host's dated copies, newest first; one is restored through the same path
+// as a chosen backup file, after the user agrees.
+export async function ouvrirCopies() {
+  const copies = (await listerCopies()) || [];
+  const ligneCopie = (c) => `<button type="button" class="bouton" data-copie="${esc(c.nom)}">`
+    + `${esc(quandCopie(c))} · ${c.devis === null ? 'illisible' : esc(c.devis + ' devis')}</button>`;
+  const corps = '<div class="formulaire">'
+    + '<p class="discret">Copies faites chaque jour et avant chaque import, restauration ou effacement.</p>'
+    + (copies.length
+      ? `<div class="menu-liste">${copies.map(ligneCopie).join('')}</div>`
+      : '<p>Aucune sauvegarde automatique pour l\'instant.</p>')
+    + '</div>';
+  ouvrirFenetre('Sauvegardes automatiques', corps, (fenetre) => {
+    fenetre.addEventListener('click', async (e) => {
+      const b = e.target.closest('[data-copie]');
+      const copie = b && copies.find((c) => c.nom === b.getAttribute('data-copie'));
+      if (!copie) return;
+      if (!window.confirm('Remplacer vos données par la sauvegarde du ' + quandCopie(copie) + ' ?')) return;
+      let texte;
+      try {
+        texte = await lireCopie(copie.nom);
+      } catch {
+        texte = '';
+      }
+      if (restaurerTexte(texte) && fenetre.isConnected) fermerFenetre();
     });
   });
 }

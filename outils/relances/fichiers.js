@@ -6,6 +6,7 @@ import {
 } from './etat.js';
 import { boucle } from './boucle.js';
 import { agir } from './actions.js';
+import { copierAvantChangement } from './registre.js';
 
 // Aliases of each field, tried in order against the folded headers.
 export const ALIAS = {
@@ -56,6 +57,7 @@ export function lireCSV(texte) {
 export function importerCSV(texte) {
   const { lus, erreurs } = lireCSV(texte);
   if (lus.length) {
+    copierAvantChangement();
     agir(() => {
       if (etat.exemple) viderEtat({ ...etat.reglages, signature: '' });
       const pris = idsPris();
@@ -113,6 +115,7 @@ export function restaurerTexte(texte) {
     Elv.toast(REFUS_SAUVEGARDE);
     return false;
   }
+  copierAvantChangement();
   remplacerEtat(completer(r));
   agir();
   Elv.toast('Sauvegarde restaurée : ' + etat.devis.length + ' devis.');
@@ -136,6 +139,7 @@ function viderEtat(reglages) {
 // The replacements below ask first and give whether they went ahead.
 export function rechargerExemple() {
   if (etat.devis.length && !window.confirm('Remplacer vos données par l\'exemple ?')) return false;
+  copierAvantChangement();
   remplacerEtat(etatExemple(Elv.aujourdhui()));
   agir(() => boucle('ouverture'));
   return true;
@@ -143,6 +147,7 @@ export function rechargerExemple() {
 
 export function toutEffacer() {
   if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
+  copierAvantChangement();
   viderEtat({ ...etat.reglages });
   agir();
   return true;
@@ -150,6 +155,7 @@ export function toutEffacer() {
 
 export function viderExemple() {
   if (!window.confirm('Effacer les devis d\'exemple pour saisir les vôtres ?')) return false;
+  copierAvantChangement();
   viderEtat({ ...etat.reglages, signature: '' });
   agir();
   return true;

@@ -7,6 +7,8 @@ const { boucle } = await import('../../outils/relances/boucle.js');
 const F = await import('../../outils/relances/fichiers.js');
 
 const NB = '\u00a0';
+// Every save raises the record's revision; these tests look at everything else.
+const sansRevision = ({ revision, ...r }) => r;
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
 const EXEMPLE_CSV = 'numero;client;objet;montant;date_envoi;email;telephone\r\n'
   + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;m.martin@example.com;';
@@ -171,8 +173,8 @@ test('restoring a backup', () => {
   const texte = JSON.stringify(E.etat, null, 2);
   vide();
   assert.equal(F.restaurerTexte(texte), true);
-  assert.deepEqual(E.etat, JSON.parse(texte));
-  assert.deepEqual(stocke(), JSON.parse(texte));
+  assert.deepEqual(sansRevision(E.etat), sansRevision(JSON.parse(texte)));
+  assert.deepEqual(stocke(), E.etat);
   assert.deepEqual(journal.toasts.at(-1), { texte: `Sauvegarde restaurée${NB}: 8 devis.`, duree: 4200 });
   // No pass runs on a restore.
   assert.equal(E.etat.journal.length, 6);
@@ -266,7 +268,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.equal(E.etat.devis.length, 8);
   assert.equal(F.toutEffacer(), true);
   assert.deepEqual(journal.confirmations, ['Effacer tous les devis, relances et le journal ?', 'Effacer tous les devis, relances et le journal ?']);
-  assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 6, r2: 12, arret: 20 } });
+  assert.deepEqual(sansRevision(E.etat), { ...E.etatVide(), reglages: { signature: 'Vovidi Dizor\nMenuiserie Dizor', r1: 6, r2: 12, arret: 20 } });
   assert.deepEqual(stocke(), E.etat);
 
   // "Effacer l'exemple et commencer" empties the signature.
@@ -274,7 +276,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   assert.equal(F.viderExemple(), true);
   assert.deepEqual(journal.confirmations, ['Effacer les devis d\'exemple pour saisir les vôtres ?']);
-  assert.deepEqual(E.etat, E.etatVide());
+  assert.deepEqual(sansRevision(E.etat), E.etatVide());
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 0]]);
 });
 
