@@ -12,7 +12,7 @@ import { installerFilm } from './film.js';
 
 const PERIODE_MS = 60 * 1000;
 // A host that never answers must not keep the tool from starting.
-const ATTENTE_FICHIER_MS = 5000;
+const ATTENTE_FICHIER_MS = 20000;
 
 // Any difference counts: a clock set back a day runs a pass too.
 export function verifierJour() {
