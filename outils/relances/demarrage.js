@@ -2,7 +2,7 @@
 // at opening, within a minute after midnight, and when the window comes back.
 import { etat, charger, jour, completer, remplacerEtat, CLE } from './etat.js';
 import {
-  avecFichier, lireFichier, rattraperFichier, surRecordExterieur, ecouterAutresFenetres, fermer,
+  avecFichier, lireFichier, rattraperFichier, surRecordExterieur, ecouterAutresFenetres, fermer, exterieur,
 } from './registre.js';
 import { boucle } from './boucle.js';
 import { agir } from './actions.js';
@@ -27,6 +27,7 @@ function reprendre(r) {
   remplacerEtat(completer(r));
   Elv.stock.ecrire(CLE, etat, { muet: true });
   rendre();
+  verifierJour();
 }
 
 function commencer(fichier) {
@@ -54,6 +55,11 @@ export function demarrer() {
     commencer(null);
     return;
   }
-  const delai = new Promise((r) => { setTimeout(() => r(null), ATTENTE_FICHIER_MS); });
-  Promise.race([lireFichier(), delai]).then(commencer);
+  const lecture = lireFichier();
+  const delai = new Promise((r) => { setTimeout(() => r(undefined), ATTENTE_FICHIER_MS); });
+  Promise.race([lecture, delai]).then((fichier) => {
+    commencer(fichier ?? null);
+    // A host too slow for the delay: its record is still taken when it comes, if newer.
+    if (fichier === undefined) lecture.then((tard) => tard && exterieur(tard));
+  });
 }

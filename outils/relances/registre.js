@@ -54,7 +54,9 @@ export function surRecordExterieur(fonction) {
   reprendre = fonction;
 }
 
-function exterieur(r) {
+// Takes a record read elsewhere (another window's, a late answer of the host)
+// when it is newer than anything this page has seen; gives whether it did.
+export function exterieur(r) {
   if (revisionDe(r) <= revision) return false;
   voir(r);
   reprendre(r);
