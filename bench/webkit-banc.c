@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     gtk_window_set_title(GTK_WINDOW(fenetre), "banc");
     gtk_window_set_default_size(GTK_WINDOW(fenetre), 1280, 860);
     g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-    GtkWidget* vue = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
-                                             "user-content-manager", contenu, NULL));
+    GtkWidget* vue = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "user-content-manager", contenu, NULL));
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(vue)),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(vue, "notify::title", G_CALLBACK(titre), NULL);

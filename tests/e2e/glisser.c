@@ -7,19 +7,27 @@
 static const char* adresse;
 
 static void donnees(GtkWidget* w, GdkDragContext* c, GtkSelectionData* s, guint info, guint t, gpointer d) {
-    (void)w; (void)c; (void)info; (void)t; (void)d;
+    (void)w;
+    (void)c;
+    (void)info;
+    (void)t;
+    (void)d;
     gchar* uris[] = {(gchar*)adresse, NULL};
     gtk_selection_data_set_uris(s, uris);
 }
 
 static void debut(GtkWidget* w, GdkDragContext* c, gpointer d) {
-    (void)w; (void)c; (void)d;
+    (void)w;
+    (void)c;
+    (void)d;
     printf("debut\n");
     fflush(stdout);
 }
 
 static void fin(GtkWidget* w, GdkDragContext* c, gpointer d) {
-    (void)w; (void)c; (void)d;
+    (void)w;
+    (void)c;
+    (void)d;
     printf("fin\n");
     fflush(stdout);
 }
