@@ -2,11 +2,13 @@
 // What the portable core asks of the operating system. Each platform implements
 // this header in files of its own (plateforme/linux, plateforme/windows), picked
 // by CMake; shared code never tests the platform.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tavolin::plateforme {
 
@@ -40,6 +42,12 @@ void message(const std::string& titre, const std::string& texte);
 // The per-user data folder (Elvarin/Tavolin under the platform's convention).
 // Only the path: the caller creates it.
 std::filesystem::path dossierDonnees();
+
+// Writes `contenu` to `cible` whole or not at all: a temporary file in the same
+// folder, flushed to the disk, then renamed over `cible`, so that a crash leaves
+// the old file or the new one, never a torn one. On failure `cible` is as it was,
+// the temporary file is gone, and `erreur` says why.
+bool ecrireAtomique(const std::filesystem::path& cible, std::string_view contenu, std::string& erreur);
 
 // The text of the first document-created script: gives the page
 // window.external.invoke(texte), which posts one text message to the host.
@@ -84,6 +92,10 @@ public:
     using Reception = std::function<void(const std::string& message, const std::string& source)>;
     // Called by the message loop, on the main thread, after each wake-up.
     using Reveil = std::function<void()>;
+    // Called on the main thread when the user asks to close the window (close
+    // button, Alt+F4, the window menu). True lets it close at once; false keeps
+    // it open, and the caller closes it later with `fermer`.
+    using DemandeFermeture = std::function<bool()>;
 
     FenetreWeb();
     ~FenetreWeb();
@@ -109,8 +121,17 @@ public:
     // to this address by itself a moment later.
     void naviguer(const std::string& adresse);
 
+    void surDemandeFermeture(DemandeFermeture demande);
+
+    // Runs `tache` once, on the main thread, after `delai`, unless the window is
+    // gone by then.
+    void plusTard(std::chrono::milliseconds delai, std::function<void()> tache);
+
     // Runs the message loop until the window is closed.
     void executer();
+
+    // Closes the window at once, without asking anyone; the loop then ends.
+    void fermer();
 
     struct Impl;
 

@@ -5,7 +5,9 @@
 #include "ouvreur.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
+#include "registre.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -21,7 +23,24 @@ constexpr const char* SANS_ECRAN =
     "Tavolin ne peut pas s'afficher : aucun \u00E9cran graphique n'est disponible (ni DISPLAY ni "
     "WAYLAND_DISPLAY).\n\nOuvrez une session graphique, puis relancez Tavolin.";
 
+// How long a close waits for the page to write what it has pending.
+constexpr std::chrono::milliseconds DELAI_FERMETURE{1000};
+
 } // namespace
+
+// Run in the page when the user closes the window: the page's own function
+// settles once everything pending is written, then the page answers through
+// the bridge. A page without the function answers at once; a page that cannot
+// answer (still loading, hung) is closed when the delay is over.
+const std::string_view SCRIPT_FERMETURE = R"js((function() {
+  var pret = function() { if (typeof window.elvPretAFermer === 'function') window.elvPretAFermer(); };
+  try {
+    var avant = window.elvAvantFermeture;
+    Promise.resolve(typeof avant === 'function' ? avant() : null).then(pret, pret);
+  } catch (erreur) {
+    pret();
+  }
+})();)js";
 
 int hoteFenetre(int port) {
     namespace pf = plateforme;
@@ -80,9 +99,34 @@ int hoteFenetre(int port) {
         break;
     }
 
+    Registre registre(donnees, pf::ecrireAtomique);
+
+    // Closing asks the page first; its answer, or the end of the delay, closes.
+    bool fermeture = false;
+    auto fermerMaintenant = [&] {
+        pont.enfiler([&fenetre] { fenetre.fermer(); });
+        fenetre.reveiller();
+    };
+    fenetre.surDemandeFermeture([&] {
+        if (!fermeture) {
+            fermeture = true;
+            fenetre.executerScript(std::string(SCRIPT_FERMETURE));
+            fenetre.plusTard(DELAI_FERMETURE, [&fenetre] { fenetre.fermer(); });
+        }
+        return false;
+    });
+
     fenetre.scriptDocument(pf::shimMessage());
     pont.lier("elvOuvrir", [](const std::string& adresse) { ouvrir(adresse); });
+    lierRegistre(pont, registre);
+    // Not inside the page's event: the window goes on the loop's next turn.
+    pont.lier("elvPretAFermer", 0, [&](const nlohmann::json&) {
+        if (fermeture) fermerMaintenant();
+        return nlohmann::json();
+    });
     fenetre.scriptDocument(Pont::stub("elvOuvrir"));
+    for (std::string_view nom : METHODES_REGISTRE) fenetre.scriptDocument(Pont::stub(std::string(nom)));
+    fenetre.scriptDocument(Pont::stub("elvPretAFermer"));
     fenetre.scriptDocument(std::string(SCRIPT_INTERCEPTION));
     fenetre.naviguer(adresse);
     fenetre.executer();

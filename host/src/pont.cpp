@@ -24,8 +24,17 @@ std::string reponse(const std::string& id, const char* issue, const std::string&
 } // namespace
 
 void Pont::lier(const std::string& nom, FonctionTexte fonction) {
+    lier(nom, 1, [fonction = std::move(fonction)](const json& arguments) {
+        // null passes the empty text; any other type throws the decoder's own message.
+        const json& brut = arguments[0];
+        fonction(brut.is_null() ? std::string() : brut.get<std::string>());
+        return json();
+    });
+}
+
+void Pont::lier(const std::string& nom, std::size_t parametres, FonctionJson fonction) {
     std::lock_guard<std::mutex> garde(verrou);
-    table[nom] = std::move(fonction);
+    table[nom] = Liaison{parametres, std::move(fonction)};
 }
 
 std::optional<std::string> Pont::traiter(std::string_view message) {
@@ -40,31 +49,23 @@ std::optional<std::string> Pont::traiter(std::string_view message) {
     // Integers only, so the id written back into the reply script is plain digits.
     const std::string numero = id->dump();
 
-    FonctionTexte fonction;
+    Liaison liaison;
     {
         std::lock_guard<std::mutex> garde(verrou);
         auto trouvee = table.find(methode->get<std::string>());
         if (trouvee == table.end()) return reponse(numero, "resolve", "null");
-        fonction = trouvee->second;
+        liaison = trouvee->second;
     }
 
-    if (params->size() != 1) return reponse(numero, "reject", jsonTexte("function arguments mismatch"));
-    std::string argument;
-    const json& brut = (*params)[0];
-    if (!brut.is_null()) {
-        try {
-            argument = brut.get<std::string>();
-        } catch (const json::exception& e) {
-            return reponse(numero, "reject", jsonTexte(e.what()));
-        }
-    }
-
+    if (params->size() != liaison.parametres)
+        return reponse(numero, "reject", jsonTexte("function arguments mismatch"));
+    std::string resultat;
     try {
-        fonction(argument);
+        resultat = liaison.fonction(*params).dump(-1, ' ', false, json::error_handler_t::strict);
     } catch (const std::exception& e) {
         return reponse(numero, "reject", jsonTexte(e.what()));
     }
-    return reponse(numero, "resolve", "null");
+    return reponse(numero, "resolve", resultat);
 }
 
 void Pont::enfiler(std::function<void()> tache) {

@@ -1,6 +1,9 @@
 #pragma once
 // The page bridge, host side: binding table, call decoding, reply forming and the
 // reply queue. Portable; the window shell only carries the messages.
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,11 +16,15 @@ namespace tavolin {
 
 class Pont {
 public:
-    // A bound host function of one text parameter and no result (the only kind
-    // this host binds).
+    // A bound host function of one text parameter and no result.
     using FonctionTexte = std::function<void(const std::string&)>;
+    // A bound host function that takes its arguments as decoded JSON (an array of
+    // exactly `parametres` values) and gives one JSON value, null for nothing. An
+    // exception it throws becomes the rejection, with its text.
+    using FonctionJson = std::function<nlohmann::json(const nlohmann::json& arguments)>;
 
     void lier(const std::string& nom, FonctionTexte fonction);
+    void lier(const std::string& nom, std::size_t parametres, FonctionJson fonction);
 
     // Handles one web message: decodes it, calls the bound function synchronously
     // and returns the reply script to run later, or nothing when the message is not
@@ -33,7 +40,11 @@ public:
 
 private:
     std::mutex verrou; // guards both the table and the queue
-    std::unordered_map<std::string, FonctionTexte> table;
+    struct Liaison {
+        std::size_t parametres;
+        FonctionJson fonction;
+    };
+    std::unordered_map<std::string, Liaison> table;
     std::vector<std::function<void()>> file;
 };
 

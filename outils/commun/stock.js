@@ -1,8 +1,8 @@
 // Records kept in the page origin's local storage, as compact JSON under
 // "elvarin." + the caller's name. Demo mode neither reads nor writes.
 const PREFIXE = 'elvarin.';
-export const MESSAGE_STOCK_PLEIN =
-  'Enregistrement impossible sur ce navigateur (mode privé ?). Pensez à exporter vos données.';
+export const MESSAGE_STOCK_PLEIN = 'Enregistrement impossible : vos dernières modifications ne sont pas '
+  + 'sauvegardées. Exportez une sauvegarde (Fichier).';
 
 export function creerStock(film, toast) {
   return {
@@ -15,14 +15,15 @@ export function creerStock(film, toast) {
         return defaut;
       }
     },
-    ecrire(cle, valeur) {
+    // `muet`: the caller tells the user itself (it may have another store).
+    ecrire(cle, valeur, { muet = false } = {}) {
       if (film) return true;
       try {
         localStorage.setItem(PREFIXE + cle, JSON.stringify(valeur));
         return true;
       } catch {
         // Full or refused: the caller keeps its state in memory, the user is told.
-        toast(MESSAGE_STOCK_PLEIN);
+        if (!muet) toast(MESSAGE_STOCK_PLEIN);
         return false;
       }
     },

@@ -11,6 +11,7 @@ import {
   lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
   reglagesHorsExemple,
 } from './fichiers.js';
+import { copierAvantChangement, noterEnvoi } from './registre.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -64,8 +65,10 @@ export function valider(id) {
   const touche = dItem(id);
   return agir(() => {
     const r = O.valider(id);
-    if (r.ok) Elv.ouvrirLien(r.lien);
-    else if (Object.hasOwn(MANQUE, r.raison)) {
+    if (r.ok) {
+      Elv.ouvrirLien(r.lien);
+      noterEnvoi();
+    } else if (Object.hasOwn(MANQUE, r.raison)) {
       Elv.toast(MANQUE[r.raison](r.devis));
       ecran.ouvrirDevis(r.devis.id);
     }
@@ -164,7 +167,10 @@ function* etapesImport(texte) {
     return { ajoutes: 0, erreurs, refus: refusTexte };
   }
   yield 0.8;
-  if (lus.length) agir(() => ajouterLus(lus));
+  if (lus.length) {
+    copierAvantChangement();
+    agir(() => ajouterLus(lus));
+  }
   const r = { ajoutes: lus.length, erreurs };
   if (r.ajoutes) Elv.toast(messageImport(r), 7000);
   else Elv.toast(messageImport(r));
@@ -191,6 +197,8 @@ function* etapesRestaurer(texte) {
     Elv.toast(refus(r));
     return false;
   }
+  // The copy is asked before the restored record's own write.
+  copierAvantChangement();
   yield 0.8;
   agir();
   Elv.toast('Sauvegarde restaurée : ' + r.devis + ' devis.');
@@ -210,6 +218,7 @@ export async function restaurer(progres) {
 // The replacements below ask first and give whether they went ahead.
 export function rechargerExemple() {
   if (etat.devis.length && !window.confirm('Remplacer vos données par l\'exemple ?')) return false;
+  copierAvantChangement();
   remplacerEtat(etatExemple(Elv.aujourdhui()));
   agir(() => boucle('ouverture'));
   return true;
@@ -217,6 +226,7 @@ export function rechargerExemple() {
 
 export function toutEffacer() {
   if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
+  copierAvantChangement();
   viderEtat(etat.exemple ? reglagesHorsExemple(etat.reglages) : { ...etat.reglages });
   agir();
   return true;
@@ -224,6 +234,7 @@ export function toutEffacer() {
 
 export function viderExemple() {
   if (!window.confirm('Effacer les devis d\'exemple pour saisir les vôtres ?')) return false;
+  copierAvantChangement();
   viderEtat(reglagesHorsExemple(etat.reglages));
   agir();
   return true;

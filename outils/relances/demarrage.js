@@ -1,8 +1,12 @@
-// Start-up: gives the commands their screen, and runs the day check (the pass
-// once a day by itself) at opening, within a minute after midnight, and when
-// the window comes back.
-import { charger } from './etat.js';
+// Start-up: gives the commands their screen, takes the record from the newer
+// of the two stores, and runs the day check (the pass once a day by itself) at
+// opening, within a minute after midnight, and when the window comes back.
+import { etat, charger, completer, remplacerEtat, CLE } from './etat.js';
 import { brancherEcran, verifierJour, ecrireEnAttente } from './commandes.js';
+import {
+  avecFichier, lireFichier, rattraperFichier, surRecordExterieur, ecouterAutresFenetres, fermer, exterieur,
+  aEcrireAvantFermeture,
+} from './registre.js';
 import { rendre, rendreChange, animerTotal, rendreFiltre } from './rendu.js';
 import { ouvrirDevis } from './fenetres.js';
 import { brancherSaisie } from './saisie.js';
@@ -11,15 +15,26 @@ import { garderFocus } from './focus.js';
 import { placerBlocs } from './disposition.js';
 
 const PERIODE_MS = 60 * 1000;
+// A host that never answers must not keep the tool from starting.
+const ATTENTE_FICHIER_MS = 20000;
 
-export function demarrer() {
-  brancherEcran({ rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis });
-  placerBlocs();
-  if (Elv.FILM) {
-    installerFilm();
-    return;
-  }
-  charger();
+// Another window saved a newer record: it becomes the state before anything
+// is saved over it.
+function reprendre(r) {
+  remplacerEtat(completer(r));
+  Elv.stock.ecrire(CLE, etat, { muet: true });
+  rendre();
+  verifierJour();
+}
+
+function commencer(fichier) {
+  charger(fichier);
+  rattraperFichier(etat, fichier);
+  surRecordExterieur(reprendre);
+  ecouterAutresFenetres(CLE);
+  // The host's close waits for what was typed to be written.
+  aEcrireAvantFermeture(() => ecrireEnAttente());
+  window.elvAvantFermeture = fermer;
   brancherSaisie();
   rendre();
   verifierJour();
@@ -32,4 +47,25 @@ export function demarrer() {
     else verifier();
   });
   window.addEventListener('pagehide', ecrireEnAttente);
+}
+
+export function demarrer() {
+  brancherEcran({ rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis });
+  placerBlocs();
+  if (Elv.FILM) {
+    installerFilm();
+    return;
+  }
+  // In a plain browser the start stays synchronous, as it always was.
+  if (!avecFichier()) {
+    commencer(null);
+    return;
+  }
+  const lecture = lireFichier();
+  const delai = new Promise((r) => { setTimeout(() => r(undefined), ATTENTE_FICHIER_MS); });
+  Promise.race([lecture, delai]).then((fichier) => {
+    commencer(fichier ?? null);
+    // A host too slow for the delay: its record is still taken when it comes, if newer.
+    if (fichier === undefined) lecture.then((tard) => tard && exterieur(tard));
+  });
 }

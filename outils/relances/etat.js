@@ -1,6 +1,7 @@
 // The tool state: one plain record, replaced whole only through remplacerEtat,
 // changed in place by the named operations, and saved whole after every change.
 import { etatExemple } from './exemple.js';
+import { enregistrer, choisir, voir } from './registre.js';
 
 export { etatExemple };
 
@@ -123,10 +124,14 @@ export function completer(r) {
   };
 }
 
-export function charger() {
+const utilisable = (r) => estObjet(r) && Array.isArray(r.devis);
+
+// `fichier`: the record of the host's file, when there is one.
+export function charger(fichier = null) {
   const lu = Elv.stock.lire(CLE, null);
-  const utilisable = estObjet(lu) && Array.isArray(lu.devis);
-  return remplacerEtat(utilisable ? completer(lu) : etatExemple(Elv.aujourdhui()));
+  for (const r of [lu, fichier]) if (utilisable(r)) voir(r);
+  const pris = choisir(lu, fichier, utilisable);
+  return remplacerEtat(pris ? completer(pris) : etatExemple(Elv.aujourdhui()));
 }
 
 // A write asked for and not yet done: the typing in a message, written once
@@ -137,7 +142,7 @@ let enAttente = 0;
 export function sauver() {
   if (enAttente) clearTimeout(enAttente);
   enAttente = 0;
-  return Elv.stock.ecrire(CLE, etat);
+  return enregistrer(CLE, etat);
 }
 
 export function sauverBientot(delai = PAUSE_FRAPPE) {

@@ -3,9 +3,10 @@
 import { etat, CANAUX, devisPar, jour } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
-  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
+  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, restaurerSauvegarde, rechargerExemple, toutEffacer,
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
+import { avecFichier, listerCopies, lireCopie } from './registre.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -149,13 +150,15 @@ const ENTREES = [
   ['exporter', 'Exporter les devis (CSV)'],
   ['sauver', 'Sauvegarde complète (fichier JSON)'],
   ['restaurer', 'Restaurer une sauvegarde (JSON)'],
+  ['automatiques', 'Sauvegardes automatiques…'],
   ['exemple', "Recharger l'exemple (données fictives)"],
   ['effacer', 'Tout effacer'],
 ];
 
 export function ouvrirMenu() {
   const corps = '<div class="menu-liste">'
-    + ENTREES.map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
+    // The dated copies exist only where the host keeps the record on disk.
+    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecFichier()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
     + '</div>' + BARRE;
   ouvrirFenetre('Fichier', corps, (fenetre) => {
     // Closes only the menu: another window may have taken its place meanwhile.
@@ -167,6 +170,7 @@ export function ouvrirMenu() {
       restaurer: async () => {
         if ((await restaurer(suivre(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
       },
+      automatiques: ouvrirCopies,
       exemple: () => { rechargerExemple(); fermerMenu(); },
       effacer: () => { toutEffacer(); fermerMenu(); },
     };
@@ -206,6 +210,37 @@ export function ouvrirImport() {
       go.disabled = false;
       fenetre.querySelector('.progres').hidden = true;
       if (r.ajoutes && fenetre.isConnected) fermerFenetre();
+    });
+  });
+}
+
+const quandCopie = (c) => Elv.dateMoyenne(c.jour) + ' à ' + Elv.heure(c.heure);
+
+// The host's dated copies, newest first; one is restored through the same path
+// as a chosen backup file, after the user agrees.
+export async function ouvrirCopies() {
+  const copies = (await listerCopies()) || [];
+  const ligneCopie = (c) => `<button type="button" class="bouton" data-copie="${esc(c.nom)}">`
+    + `${esc(quandCopie(c))} · ${c.devis === null ? 'illisible' : esc(c.devis + ' devis')}</button>`;
+  const corps = '<div class="formulaire">'
+    + '<p class="discret">Copies faites chaque jour et avant chaque import, restauration ou effacement.</p>'
+    + (copies.length
+      ? `<div class="menu-liste">${copies.map(ligneCopie).join('')}</div>`
+      : '<p>Aucune sauvegarde automatique pour l\'instant.</p>')
+    + '</div>';
+  ouvrirFenetre('Sauvegardes automatiques', corps, (fenetre) => {
+    fenetre.addEventListener('click', async (e) => {
+      const b = e.target.closest('[data-copie]');
+      const copie = b && copies.find((c) => c.nom === b.getAttribute('data-copie'));
+      if (!copie) return;
+      if (!window.confirm('Remplacer vos données par la sauvegarde du ' + quandCopie(copie) + ' ?')) return;
+      let texte;
+      try {
+        texte = await lireCopie(copie.nom);
+      } catch {
+        texte = '';
+      }
+      if (restaurerSauvegarde(texte) && fenetre.isConnected) fermerFenetre();
     });
   });
 }

@@ -74,10 +74,13 @@ test('text typed, the field left, and the window closed at once: the text is the
   assert.ok(texte.endsWith('merci'), texte);
 });
 
-// The page writes what is pending when asked; the window's close must ask it
-// and wait for its answer (the host's close hook), which is not there yet.
-test('text typed and the window closed at once: the text is there after restart',
-  { todo: 'the host does not yet ask the page to write before it closes' }, async () => {
-    const texte = await taperPuisFermer('merci', () => {});
-    assert.ok(texte.endsWith('merci'), texte);
-  });
+// The window's close asks the page to write what is pending and waits for its
+// answer. Seen here: the page answers before the last keys queued in the web
+// view reach it (the file holds "me" of "merci"), and the storage's last write
+// is not on disk at exit, while the next start takes the newer file.
+test('text typed and the window closed at once: the text is there after restart', {
+  todo: 'the close is answered before the last queued keys reach the page; the check reads the storage, not the file the next start takes',
+}, async () => {
+  const texte = await taperPuisFermer('merci', () => {});
+  assert.ok(texte.endsWith('merci'), texte);
+});

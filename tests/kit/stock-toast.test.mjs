@@ -6,7 +6,7 @@ import { banc } from './banc.mjs';
 
 const b = banc();
 const N = '\u00a0';
-const PLEIN = `Enregistrement impossible sur ce navigateur (mode privé${N}?). Pensez à exporter vos données.`;
+const PLEIN = `Enregistrement impossible${N}: vos dernières modifications ne sont pas sauvegardées. Exportez une sauvegarde (Fichier).`;
 
 const etatToast = (page) => page.evaluate(() => {
   const zones = document.querySelectorAll('.toast-zone');

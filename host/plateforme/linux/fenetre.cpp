@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -73,7 +74,9 @@ struct FenetreWeb::Impl {
     std::function<bool(const std::string&, Demande)> aiguillage;
     std::string adresse; // the page, where a dead renderer brings the window back
     guint relance = 0;
-    int largeur = 0; // outer size wanted, in the toolkit's pixels
+    DemandeFermeture demande;
+    std::set<guint> minuteries; // pending `plusTard` sources, removed with the window
+    int largeur = 0;            // outer size wanted, in the toolkit's pixels
     int hauteur = 0;
     bool cadreCorrige = false;
 
@@ -135,6 +138,25 @@ struct FenetreWeb::Impl {
     static gboolean menuContextuel(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                    gpointer) {
         return TRUE; // handled: no menu
+    }
+
+    static gboolean fermeture(GtkWidget*, GdkEvent*, gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        // TRUE stops the default handler, which would destroy the window.
+        return impl->demande && !impl->demande() ? TRUE : FALSE;
+    }
+
+    struct Minuterie {
+        Impl* impl;
+        guint source;
+        std::function<void()> tache;
+    };
+
+    static gboolean minuterie(gpointer donnees) {
+        auto* m = static_cast<Minuterie*>(donnees);
+        m->impl->minuteries.erase(m->source);
+        if (m->impl->fenetre) m->tache();
+        return G_SOURCE_REMOVE;
     }
 
     static void detruite(GtkWidget*, gpointer donnees) {
@@ -208,7 +230,9 @@ gboolean FenetreWeb::Impl::choisirDestination(WebKitDownload* telechargement, gc
 
 FenetreWeb::FenetreWeb() : impl(std::make_unique<Impl>()) {}
 
-FenetreWeb::~FenetreWeb() = default;
+FenetreWeb::~FenetreWeb() {
+    for (guint source : impl->minuteries) g_source_remove(source);
+}
 
 FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception reception, Reveil reveil) {
     impl->reception = std::move(reception);
@@ -241,6 +265,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
                         zone.y + static_cast<int>(std::floor((zone.height - impl->hauteur) / 2.0)));
     }
     g_signal_connect(fenetre, "destroy", G_CALLBACK(Impl::detruite), impl.get());
+    g_signal_connect(fenetre, "delete-event", G_CALLBACK(Impl::fermeture), impl.get());
     g_signal_connect(fenetre, "configure-event", G_CALLBACK(Impl::configuree), impl.get());
     gtk_widget_show(fenetre);
     if (reglages.focus) gtk_window_present(GTK_WINDOW(fenetre));
@@ -316,8 +341,21 @@ void FenetreWeb::naviguer(const std::string& adresse) {
     if (impl->vue) webkit_web_view_load_uri(impl->vue, adresse.c_str());
 }
 
+void FenetreWeb::surDemandeFermeture(DemandeFermeture demande) { impl->demande = std::move(demande); }
+
+void FenetreWeb::plusTard(std::chrono::milliseconds delai, std::function<void()> tache) {
+    auto* m = new Impl::Minuterie{impl.get(), 0, std::move(tache)};
+    m->source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delai.count()), Impl::minuterie, m,
+                                   [](gpointer donnees) { delete static_cast<Impl::Minuterie*>(donnees); });
+    impl->minuteries.insert(m->source);
+}
+
 void FenetreWeb::executer() {
     if (impl->fenetre) gtk_main();
+}
+
+void FenetreWeb::fermer() {
+    if (impl->fenetre) gtk_widget_destroy(impl->fenetre);
 }
 
 } // namespace tavolin::plateforme

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 namespace tavolin::plateforme {
 
@@ -68,6 +69,9 @@ struct FenetreWeb::Impl {
     Reveil reveil;
     std::function<bool(const std::string&, Demande)> aiguillage;
     std::string adresse; // the page, where a dead renderer brings the window back
+    DemandeFermeture demande;
+    std::map<UINT_PTR, std::function<void()>> minuteries; // `plusTard`, by timer id
+    UINT_PTR prochaineMinuterie = RELANCE + 1;            // RELANCE is the dead renderer's
     // Never released: the environment and the controller end with the process.
     ICoreWebView2Environment* environnement = nullptr;
     ICoreWebView2Controller* controleur = nullptr;
@@ -110,8 +114,22 @@ LRESULT FenetreWeb::Impl::traiter(UINT msg, WPARAM wparam, LPARAM lparam) {
         PostQuitMessage(0);
         return 0;
     case WM_CLOSE:
+        if (demande && !demande()) return 0;
         DestroyWindow(fenetre);
         return 0;
+    case WM_TIMER: {
+        KillTimer(fenetre, wparam);
+        if (wparam == RELANCE) {
+            if (vue && !adresse.empty()) vue->Navigate(versUtf16(adresse).c_str());
+            return 0;
+        }
+        auto trouvee = minuteries.find(wparam);
+        if (trouvee == minuteries.end()) return 0;
+        auto tache = std::move(trouvee->second);
+        minuteries.erase(trouvee);
+        tache();
+        return 0;
+    }
     case WM_SIZE:
         if (controleur) ajusterVue();
         return 0;
@@ -131,11 +149,6 @@ LRESULT FenetreWeb::Impl::traiter(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_NCLBUTTONDOWN:
         SetFocus(fenetre);
         return DefWindowProcW(fenetre, msg, wparam, lparam);
-    case WM_TIMER:
-        if (wparam != RELANCE) return DefWindowProcW(fenetre, msg, wparam, lparam);
-        KillTimer(fenetre, RELANCE);
-        if (vue && !adresse.empty()) vue->Navigate(versUtf16(adresse).c_str());
-        return 0;
     default:
         return DefWindowProcW(fenetre, msg, wparam, lparam);
     }
@@ -360,8 +373,21 @@ void FenetreWeb::naviguer(const std::string& adresse) {
     impl->vue->Navigate(versUtf16(adresse).c_str());
 }
 
+void FenetreWeb::surDemandeFermeture(DemandeFermeture demande) { impl->demande = std::move(demande); }
+
+void FenetreWeb::plusTard(std::chrono::milliseconds delai, std::function<void()> tache) {
+    // A window timer: it dies with the window, so a task never outlives it.
+    const UINT_PTR id = impl->prochaineMinuterie++;
+    impl->minuteries[id] = std::move(tache);
+    if (!SetTimer(impl->fenetre, id, static_cast<UINT>(delai.count()), nullptr)) impl->minuteries.erase(id);
+}
+
 void FenetreWeb::executer() {
     while (impl->tour()) {}
+}
+
+void FenetreWeb::fermer() {
+    if (impl->fenetre) DestroyWindow(impl->fenetre);
 }
 
 } // namespace tavolin::plateforme

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
-  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js'],
+  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js'],
   commandes: ['commandes.js'],
 };
 const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js'];
@@ -23,5 +23,5 @@ test('logic imports only logic; the commands import no screen module', () => {
     assert.deepEqual(importes(nom).filter((i) => ECRAN.includes(i)), [], nom);
   }
   // The list above reads imports for real.
-  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js']);
+  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js']);
 });

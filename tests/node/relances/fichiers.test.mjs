@@ -10,6 +10,8 @@ import * as A from '../../../outils/relances/actions.js';
 import { rediger } from '../../../outils/relances/redaction.js';
 
 const NB = '\u00a0';
+// Every save raises the record's revision; these tests look at everything else.
+const sansRevision = ({ revision, ...r }) => r;
 const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
 const EXEMPLE_CSV = 'numero;client;objet;montant;date_envoi;email;telephone\r\n'
   + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;m.martin@example.com;';
@@ -238,8 +240,8 @@ test('restoring a backup', () => {
   assert.deepEqual([E.etat, stocke(), journal.toasts, ecran], [JSON.parse(texte), undefined, [], []]);
   vide();
   assert.equal(C.restaurerSauvegarde(texte), true);
-  assert.deepEqual(E.etat, JSON.parse(texte));
-  assert.deepEqual(stocke(), JSON.parse(texte));
+  assert.deepEqual(sansRevision(E.etat), sansRevision(JSON.parse(texte)));
+  assert.deepEqual(stocke(), E.etat);
   assert.deepEqual(journal.toasts.at(-1), { texte: `Sauvegarde restaurée${NB}: 8 devis.`, duree: 4200 });
   // No pass runs on a restore.
   assert.equal(E.etat.journal.length, 6);
@@ -336,7 +338,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.equal(E.etat.devis.length, 8);
   assert.equal(C.toutEffacer(), true);
   assert.deepEqual(journal.confirmations, ['Effacer tous les devis, relances et le journal ?', 'Effacer tous les devis, relances et le journal ?']);
-  assert.deepEqual(E.etat, { ...E.etatVide(), reglages: { signature: '', r1: 6, r2: 12, arret: 20 } });
+  assert.deepEqual(sansRevision(E.etat), { ...E.etatVide(), reglages: { signature: '', r1: 6, r2: 12, arret: 20 } });
   assert.deepEqual(stocke(), E.etat);
 
   // "Effacer l'exemple et commencer" empties the signature.
@@ -344,7 +346,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   assert.equal(C.viderExemple(), true);
   assert.deepEqual(journal.confirmations, ['Effacer les devis d\'exemple pour saisir les vôtres ?']);
-  assert.deepEqual(E.etat, E.etatVide());
+  assert.deepEqual(sansRevision(E.etat), E.etatVide());
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 0]]);
 });
 

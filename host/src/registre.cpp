@@ -1,0 +1,330 @@
+#include "registre.hpp"
+
+#include "pont.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace tavolin {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+Instant instantLocal() {
+    // Only the main thread asks for the time, so localtime's shared buffer is safe.
+    const std::time_t maintenant = std::time(nullptr);
+    const std::tm* t = std::localtime(&maintenant);
+    if (!t) return {};
+    return {t->tm_year + 1900, t->tm_mon + 1, t->tm_mday, t->tm_hour, t->tm_min};
+}
+
+namespace {
+
+constexpr std::string_view PREFIXE = "relances-";
+constexpr std::string_view SUFFIXE = ".json";
+
+bool lireEntier(std::string_view texte, int& valeur) {
+    if (texte.empty() || texte.size() > 6) return false;
+    valeur = 0;
+    for (char c : texte) {
+        if (c < '0' || c > '9') return false;
+        valeur = valeur * 10 + (c - '0');
+    }
+    return true;
+}
+
+// The top level of a record, read as it streams past: no tree is built, so a
+// large record costs no memory, and the read may stop at the revision.
+class Lecteur final : public json::json_sax_t {
+public:
+    explicit Lecteur(bool jusquALaRevision) : jusquALaRevision(jusquALaRevision) {}
+    Apercu apercu;
+
+    bool null() override { return valeur(false); }
+    bool boolean(bool) override { return valeur(false); }
+    bool number_integer(number_integer_t n) override { return entier(static_cast<long long>(n)); }
+    bool number_unsigned(number_unsigned_t n) override {
+        return n <= static_cast<number_unsigned_t>(INT64_MAX) ? entier(static_cast<long long>(n))
+                                                              : valeur(false);
+    }
+    bool number_float(number_float_t, const string_t&) override { return valeur(false); }
+    bool string(string_t&) override { return valeur(false); }
+    bool binary(binary_t&) override { return valeur(false); }
+    bool start_object(std::size_t) override {
+        if (profondeur == 0) objet = true;
+        valeur(false);
+        ++profondeur;
+        return true;
+    }
+    bool key(string_t& nom) override {
+        if (profondeur == 1) cle = nom;
+        return true;
+    }
+    bool end_object() override { return fin(); }
+    bool start_array(std::size_t) override {
+        valeur(true);
+        ++profondeur;
+        return true;
+    }
+    bool end_array() override {
+        if (profondeurDevis && profondeur == profondeurDevis) {
+            apercu.devis = elements;
+            profondeurDevis = 0;
+        }
+        return fin();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    bool objet = false;
+
+private:
+    // At the start of every value, before its own level.
+    bool valeur(bool tableau) {
+        if (profondeurDevis && profondeur == profondeurDevis) ++elements;
+        if (profondeur == 1 && cle == "devis" && tableau) {
+            profondeurDevis = 2;
+            elements = 0;
+        }
+        return true;
+    }
+    bool entier(long long n) {
+        valeur(false);
+        if (profondeur == 1 && cle == "revision") {
+            apercu.revision = n;
+            if (jusquALaRevision) return false; // stops the read here
+        }
+        return true;
+    }
+    bool fin() {
+        --profondeur;
+        return true;
+    }
+
+    bool jusquALaRevision;
+    int profondeur = 0;
+    std::string cle;
+    int profondeurDevis = 0;
+    std::size_t elements = 0;
+};
+
+template <class Entree>
+Apercu lireApercu(Entree&& entree, bool jusquALaRevision) {
+    Lecteur lecteur(jusquALaRevision);
+    const bool fini = json::sax_parse(std::forward<Entree>(entree), &lecteur);
+    lecteur.apercu.lisible = fini && lecteur.objet;
+    return lecteur.apercu;
+}
+
+std::string lireFichier(const fs::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    if (!flux) throw std::runtime_error("lecture impossible : " + chemin.filename().string());
+    std::string texte((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
+    if (flux.bad()) throw std::runtime_error("lecture impossible : " + chemin.filename().string());
+    return texte;
+}
+
+bool existe(const fs::path& chemin) {
+    std::error_code e;
+    return fs::is_regular_file(chemin, e);
+}
+
+} // namespace
+
+std::string NomCopie::texte() const {
+    char tampon[64];
+    std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02d-%02d%02d", quand.annee, quand.mois, quand.jour,
+                  quand.heure, quand.minute);
+    std::string nom = std::string(PREFIXE) + tampon;
+    if (rang > 1) {
+        nom += '-';
+        nom += std::to_string(rang);
+    }
+    nom += SUFFIXE;
+    return nom;
+}
+
+std::optional<NomCopie> NomCopie::lire(std::string_view nom) {
+    // relances-AAAA-MM-JJ-HHMM[-N].json
+    if (nom.size() < PREFIXE.size() + 15 + SUFFIXE.size() || !nom.starts_with(PREFIXE) ||
+        !nom.ends_with(SUFFIXE))
+        return std::nullopt;
+    std::string_view milieu = nom.substr(PREFIXE.size(), nom.size() - PREFIXE.size() - SUFFIXE.size());
+    if (milieu.size() < 15 || milieu[4] != '-' || milieu[7] != '-' || milieu[10] != '-') return std::nullopt;
+    NomCopie n;
+    int hhmm = 0;
+    if (!lireEntier(milieu.substr(0, 4), n.quand.annee) || !lireEntier(milieu.substr(5, 2), n.quand.mois) ||
+        !lireEntier(milieu.substr(8, 2), n.quand.jour) || milieu.substr(11, 4).size() != 4 ||
+        !lireEntier(milieu.substr(11, 4), hhmm))
+        return std::nullopt;
+    n.quand.heure = hhmm / 100;
+    n.quand.minute = hhmm % 100;
+    if (n.quand.mois < 1 || n.quand.mois > 12 || n.quand.jour < 1 || n.quand.jour > 31 ||
+        n.quand.heure > 23 || n.quand.minute > 59)
+        return std::nullopt;
+    if (milieu.size() > 15) {
+        std::string_view rang = milieu.substr(15);
+        if (rang.size() < 2 || rang[0] != '-' || rang[1] == '0' || !lireEntier(rang.substr(1), n.rang) ||
+            n.rang < 2)
+            return std::nullopt;
+    }
+    return n;
+}
+
+std::vector<NomCopie> copiesEnTrop(std::vector<NomCopie> noms) {
+    std::sort(noms.begin(), noms.end());
+    std::vector<NomCopie> journalieres, autres;
+    for (std::size_t i = 0; i < noms.size(); ++i) {
+        const bool premiereDuJour = i == 0 || noms[i - 1].quand.annee != noms[i].quand.annee ||
+                                    noms[i - 1].quand.mois != noms[i].quand.mois ||
+                                    noms[i - 1].quand.jour != noms[i].quand.jour;
+        (premiereDuJour ? journalieres : autres).push_back(noms[i]);
+    }
+    std::vector<NomCopie> enTrop;
+    auto garderLesDernieres = [&enTrop](const std::vector<NomCopie>& liste, std::size_t nombre) {
+        if (liste.size() > nombre) enTrop.insert(enTrop.end(), liste.begin(), liste.end() - nombre);
+    };
+    garderLesDernieres(journalieres, COPIES_JOURNALIERES);
+    garderLesDernieres(autres, COPIES_AVANT_CHANGEMENT);
+    return enTrop;
+}
+
+Apercu apercu(std::string_view texte) { return lireApercu(texte, false); }
+
+Registre::Registre(fs::path dossier, EcritureAtomique ecrire, std::function<Instant()> horloge)
+    : dossier(std::move(dossier)), ecrireFichier(std::move(ecrire)), horloge(std::move(horloge)) {}
+
+fs::path Registre::chemin() const { return dossier / NOM_REGISTRE; }
+
+fs::path Registre::dossierCopies() const { return dossier / DOSSIER_COPIES; }
+
+std::optional<std::string> Registre::lire() const {
+    if (!existe(chemin())) return std::nullopt;
+    return lireFichier(chemin());
+}
+
+std::optional<long long> Registre::revision() const {
+    std::ifstream flux(chemin(), std::ios::binary);
+    if (!flux) return std::nullopt;
+    return lireApercu(flux, true).revision;
+}
+
+Registre::Ecriture Registre::ecrire(std::string_view texte, long long revision) {
+    if (const auto actuelle = this->revision(); actuelle && *actuelle >= revision) return Ecriture::Perimee;
+
+    // Yesterday's record is kept before today's first write replaces it.
+    const Instant maintenant = horloge();
+    const auto liste = copies();
+    const bool copieDuJour = std::any_of(liste.begin(), liste.end(), [&](const NomCopie& n) {
+        return n.quand.annee == maintenant.annee && n.quand.mois == maintenant.mois &&
+               n.quand.jour == maintenant.jour;
+    });
+    if (!copieDuJour) {
+        try {
+            copier();
+        } catch (const std::exception&) {
+            // The record itself matters more than its copy: it is written all the same.
+        }
+    }
+
+    std::error_code ignoree; // a missing folder makes the write fail, which is reported
+    fs::create_directories(dossier, ignoree);
+    std::string erreur;
+    if (!ecrireFichier(chemin(), texte, erreur)) throw std::runtime_error(erreur);
+    return Ecriture::Ecrite;
+}
+
+std::optional<std::string> Registre::copier() {
+    if (!existe(chemin())) return std::nullopt;
+    const std::string texte = lireFichier(chemin());
+
+    NomCopie nom{horloge(), 1};
+    for (const auto& n : copies())
+        if (n.quand == nom.quand) nom.rang = std::max(nom.rang, n.rang + 1);
+
+    std::error_code e;
+    fs::create_directories(dossierCopies(), e);
+    std::string erreur;
+    if (!ecrireFichier(dossierCopies() / nom.texte(), texte, erreur)) throw std::runtime_error(erreur);
+
+    for (const auto& n : copiesEnTrop(copies())) fs::remove(dossierCopies() / n.texte(), e);
+    return nom.texte();
+}
+
+std::vector<NomCopie> Registre::copies() const {
+    std::vector<NomCopie> noms;
+    std::error_code e;
+    for (const auto& entree : fs::directory_iterator(dossierCopies(), e)) {
+        std::error_code f;
+        if (!entree.is_regular_file(f)) continue;
+        if (auto n = NomCopie::lire(entree.path().filename().string())) noms.push_back(*n);
+    }
+    return noms;
+}
+
+std::vector<Copie> Registre::lister() const {
+    auto noms = copies();
+    std::sort(noms.rbegin(), noms.rend());
+    std::vector<Copie> liste;
+    for (const auto& n : noms) {
+        Copie c{n, std::nullopt};
+        std::ifstream flux(dossierCopies() / n.texte(), std::ios::binary);
+        if (flux) {
+            const Apercu a = lireApercu(flux, false);
+            if (a.lisible) c.devis = a.devis;
+        }
+        liste.push_back(c);
+    }
+    return liste;
+}
+
+std::string Registre::lireCopie(std::string_view nom) const {
+    const auto n = NomCopie::lire(nom);
+    if (!n) throw std::runtime_error("ce n'est pas une copie : " + std::string(nom));
+    return lireFichier(dossierCopies() / n->texte());
+}
+
+void lierRegistre(Pont& pont, Registre& registre) {
+    auto texteOuNull = [](const std::optional<std::string>& t) { return t ? json(*t) : json(); };
+    pont.lier("elvLireRegistre", 0,
+              [&registre, texteOuNull](const json&) { return texteOuNull(registre.lire()); });
+    pont.lier("elvRevisionRegistre", 0, [&registre](const json&) {
+        const auto r = registre.revision();
+        return r ? json(*r) : json();
+    });
+    pont.lier("elvEcrireRegistre", 2, [&registre](const json& a) {
+        const auto& texte = a[0].get_ref<const std::string&>();
+        return json(registre.ecrire(texte, a[1].get<long long>()) == Registre::Ecriture::Ecrite);
+    });
+    pont.lier("elvCopierRegistre", 0,
+              [&registre, texteOuNull](const json&) { return texteOuNull(registre.copier()); });
+    pont.lier("elvListerCopies", 0, [&registre](const json&) {
+        json liste = json::array();
+        for (const auto& c : registre.lister()) {
+            char jour[16], heure[8];
+            std::snprintf(jour, sizeof jour, "%04d-%02d-%02d", c.nom.quand.annee, c.nom.quand.mois,
+                          c.nom.quand.jour);
+            std::snprintf(heure, sizeof heure, "%02d:%02d", c.nom.quand.heure, c.nom.quand.minute);
+            liste.push_back({{"nom", c.nom.texte()},
+                             {"jour", jour},
+                             {"heure", heure},
+                             {"devis", c.devis ? json(*c.devis) : json()}});
+        }
+        return liste;
+    });
+    pont.lier("elvLireCopie", 1,
+              [&registre](const json& a) { return json(registre.lireCopie(a[0].get<std::string>())); });
+}
+
+} // namespace tavolin

@@ -1,0 +1,192 @@
+// Where the tool state is kept. The engine's local storage stays the first
+// store; under the desktop host the record is also written, after every save,
+// to a file of the data folder through the bridge, so that a start on another
+// port, a wiped engine profile or a storage quota loses nothing. A revision
+// counter in the record, raised at every save, tells which copy is newer.
+// Without the bridge (a plain browser) only local storage is used.
+
+export const MESSAGE_ECHEC = 'Enregistrement impossible : vos dernières modifications ne sont pas sauvegardées. '
+  + 'Exportez une sauvegarde (Fichier).';
+// A follow-up already handed to the messaging may be proposed again after a restart.
+export const MESSAGE_ECHEC_ENVOI = MESSAGE_ECHEC + ' La relance envoyée pourra vous être proposée de nouveau.';
+const DUREE_ECHEC = 12000;
+
+// The bridge's methods exist only in the host's window.
+export const avecFichier = () => !Elv.FILM && typeof globalThis.window?.elvEcrireRegistre === 'function';
+
+export const revisionDe = (r) => (r && Number.isSafeInteger(r.revision) && r.revision > 0 ? r.revision : 0);
+
+// The highest revision this page has seen in any store; every save writes the next.
+let revision = 0;
+export const revisionActuelle = () => revision;
+export function voir(r) {
+  revision = Math.max(revision, revisionDe(r));
+}
+
+// The record the tool starts from: the storage's, unless it holds none or the
+// file's is newer. `utilisable` says whether a value can become the state.
+export function choisir(local, fichier, utilisable) {
+  const l = utilisable(local) ? local : null;
+  const f = utilisable(fichier) ? fichier : null;
+  if (!l || !f) return l || f;
+  return revisionDe(f) > revisionDe(l) ? f : l;
+}
+
+// The file's text: the backup's format, with the revision first so that the
+// host finds it without reading the whole record.
+export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat }, null, 2);
+
+// The file's record, or null (no bridge, no file, or a file that does not read).
+export async function lireFichier() {
+  if (!avecFichier()) return null;
+  try {
+    const texte = await window.elvLireRegistre();
+    return typeof texte === 'string' ? JSON.parse(texte) : null;
+  } catch {
+    return null;
+  }
+}
+
+// What replaces the state when another window saved a newer record; set by the
+// start-up, which alone may redraw.
+let reprendre = () => {};
+export function surRecordExterieur(fonction) {
+  reprendre = fonction;
+}
+
+// Takes a record read elsewhere (another window's, a late answer of the host)
+// when it is newer than anything this page has seen; gives whether it did.
+export function exterieur(r) {
+  if (revisionDe(r) <= revision) return false;
+  voir(r);
+  reprendre(r);
+  return true;
+}
+
+// File writes not answered yet, waited for before the window closes.
+const enCours = new Set();
+function suivre(promesse) {
+  const p = promesse.finally(() => enCours.delete(p));
+  enCours.add(p);
+  return p;
+}
+
+// The failure is told after everything else the same action says, so that no
+// toast of it covers this one.
+let echec = null;
+function signalerEchec(envoi) {
+  if (echec) {
+    echec.envoi ||= envoi;
+    return;
+  }
+  echec = { envoi };
+  setTimeout(() => {
+    const { envoi: e } = echec;
+    echec = null;
+    Elv.toast(e ? MESSAGE_ECHEC_ENVOI : MESSAGE_ECHEC, DUREE_ECHEC);
+  }, 0);
+}
+
+// A validation has just handed a follow-up to the messaging: a save of the same
+// task that fails says that it may come back.
+let envoi = false;
+export function noterEnvoi() {
+  envoi = true;
+  setTimeout(() => { envoi = false; }, 0);
+}
+
+// Writes the record to both stores under the next revision. Gives whether local
+// storage took it; a refusal there is told only when the file refuses it too.
+export function enregistrer(cle, etat) {
+  if (Elv.FILM) return true;
+  revision += 1;
+  etat.revision = revision;
+  const stocke = Elv.stock.ecrire(cle, etat, { muet: true });
+  const pourEnvoi = envoi;
+  if (!avecFichier()) {
+    if (!stocke) signalerEchec(pourEnvoi);
+    return stocke;
+  }
+  const rev = revision;
+  suivre(window.elvEcrireRegistre(texteRegistre(etat), rev).then(
+    async (ecrit) => {
+      // The file holds a later revision: another window saved meanwhile.
+      if (ecrit === false) exterieur(await lireFichier());
+    },
+    () => {
+      if (!stocke) signalerEchec(pourEnvoi);
+    },
+  ));
+  return stocke;
+}
+
+// Brings the file up to the record the page started from, when the file has
+// none or an older one (the first start with the file, a refused write).
+export function rattraperFichier(etat, fichier) {
+  if (!avecFichier() || (fichier && revisionDe(fichier) >= revisionDe(etat))) return;
+  suivre(window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => {}));
+}
+
+// A dated copy of the file before a change that replaces the state. The bridge
+// handles calls in order, so the copy is made before the change's own write.
+export function copierAvantChangement() {
+  if (avecFichier()) suivre(window.elvCopierRegistre().catch(() => null));
+}
+
+// Another window of the same storage saved: its record is taken when newer.
+export function ecouterAutresFenetres(cle) {
+  window.addEventListener('storage', (e) => {
+    if (e.key !== 'elvarin.' + cle || e.newValue === null) return;
+    try {
+      exterieur(JSON.parse(e.newValue));
+    } catch {
+      // A value that does not read is no newer record.
+    }
+  });
+  // Another process may have written the file while this window was away.
+  const verifierFichier = async () => {
+    if (!avecFichier()) return;
+    try {
+      const r = await window.elvRevisionRegistre();
+      if (typeof r === 'number' && r > revision) exterieur(await lireFichier());
+    } catch {
+      // Nothing newer can be known; the host still refuses a stale write.
+    }
+  };
+  window.addEventListener('focus', verifierFichier);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'hidden') verifierFichier();
+  });
+}
+
+// Functions that write what is still pending (a draft being typed, say),
+// called first when the window closes.
+const avantFermeture = [];
+export function aEcrireAvantFermeture(fonction) {
+  avantFermeture.push(fonction);
+}
+
+// Published as window.elvAvantFermeture: the host calls it when the user closes
+// the window and waits (up to a second) for its promise before it quits.
+export async function fermer() {
+  for (const f of avantFermeture) {
+    try {
+      await f();
+    } catch {
+      // One failed writer must not hold the others back.
+    }
+  }
+  await Promise.allSettled([...enCours]);
+}
+
+// The dated copies, newest first, or null without the bridge.
+export async function listerCopies() {
+  if (!avecFichier()) return null;
+  try {
+    return await window.elvListerCopies();
+  } catch {
+    return [];
+  }
+}
+
+export const lireCopie = (nom) => window.elvLireCopie(nom);

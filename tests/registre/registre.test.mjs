@@ -1,0 +1,314 @@
+// The record's two stores in Chromium: the page as built, with the host's real
+// bridge scripts and the host's real record methods over a folder of its own
+// (tavolin-pont-ligne), or with no bridge at all as in a plain browser. Each
+// test has its own origin (so its own local storage) and its own folder.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
+import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { serveurEssai } from '../kit/serveur-essai.mjs';
+
+const N = '\u00a0';
+const ECHEC = `Enregistrement impossible${N}: vos dernières modifications ne sont pas sauvegardées. Exportez une sauvegarde (Fichier).`;
+const PAGE = readFileSync(join(RACINE, 'build/page/index.html'), 'utf8');
+const CLE = 'elvarin.relances';
+
+let nav;
+const aFermer = [];
+before(async () => { nav = await lancerNavigateur(); });
+after(async () => {
+  for (const f of aFermer.reverse()) await f();
+  await nav?.fermer();
+});
+
+const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+const aujourdhui = () => new Date().toLocaleDateString('sv-SE', { timeZone: 'Europe/Paris' });
+
+// A user's record, not the example: its client names show which one the page took.
+function record(revision, client, derniereBoucle = '2000-01-01') {
+  return {
+    revision,
+    version: 1,
+    exemple: false,
+    reglages: { signature: 'Moi', r1: 5, r2: 12, arret: 20 },
+    decalage: 0,
+    derniereBoucle,
+    filtre: 'cours',
+    devis: [{ id: 'u1', numero: 'D-1', client, objet: 'Cuisine', montant: 3000, dateEnvoi: aujourdhui(), email: 'a@exemple.fr', tel: '', canal: 'email', statut: 'attente', relances: [] }],
+    aValider: [],
+    journal: [],
+  };
+}
+
+// The host's bridge on a pipe, over `dossier`; answers in order, after the page's call.
+function demarrerPont(dossier) {
+  const enfant = spawn(join(dirname(EXECUTABLE), 'tavolin-pont-ligne'), [dossier], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lignes = createInterface({ input: enfant.stdout })[Symbol.asyncIterator]();
+  let suite = Promise.resolve();
+  return {
+    scripts: lignes.next().then((l) => JSON.parse(l.value)),
+    traiter(message) {
+      suite = suite.then(async () => {
+        enfant.stdin.write(JSON.stringify(message) + '\n');
+        return JSON.parse((await lignes.next()).value);
+      });
+      return suite;
+    },
+    fermer() { enfant.stdin.end(); },
+  };
+}
+
+// A fresh origin and folder; `fichier` goes into the folder's record file, `local`
+// into the origin's storage before the page's scripts run. Without `pont` the page
+// runs as in a plain browser.
+async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
+  const serveur = await serveurEssai(PAGE);
+  aFermer.push(() => serveur.fermer());
+  dossier ||= mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+  aFermer.push(() => rmSync(dossier, { recursive: true, force: true }));
+  if (fichier) writeFileSync(join(dossier, 'relances.json'), typeof fichier === 'string' ? fichier : JSON.stringify(fichier, null, 2));
+  const page = await nav.contexte.newPage();
+  const erreurs = [];
+  page.on('pageerror', (e) => erreurs.push(e.message));
+  page.on('dialog', (d) => d.accept());
+  if (local) {
+    await page.addInitScript(([cle, valeur]) => {
+      if (!sessionStorage.getItem('pose')) {
+        localStorage.setItem(cle, valeur);
+        sessionStorage.setItem('pose', '1');
+      }
+    }, [CLE, JSON.stringify(local)]);
+  }
+  if (pont) {
+    const p = demarrerPont(dossier);
+    aFermer.push(() => p.fermer());
+    const scripts = await p.scripts;
+    await page.exposeFunction('versHote', (texte) => {
+      p.traiter(texte).then((r) => r.reponse && page.evaluate(r.reponse)).catch(() => {});
+    });
+    await page.addInitScript({ content: 'window.external={invoke:s=>window.versHote(s)}' });
+    await page.addInitScript({ content: scripts.stub });
+    for (const stub of scripts.registre) await page.addInitScript({ content: stub });
+    await page.addInitScript({ content: scripts.interception });
+  }
+  await page.goto(serveur.url);
+  await page.waitForSelector('#liste-devis');
+  return { page, dossier, erreurs, url: serveur.url };
+}
+
+const lireFichier = (dossier) => {
+  try {
+    return JSON.parse(readFileSync(join(dossier, 'relances.json'), 'utf8'));
+  } catch {
+    return null;
+  }
+};
+async function attendreFichier(dossier, condition) {
+  for (let i = 0; i < 100; i++) {
+    const r = lireFichier(dossier);
+    if (r && condition(r)) return r;
+    await attendre(50);
+  }
+  assert.fail('le fichier n\'a pas pris la forme attendue : ' + JSON.stringify(lireFichier(dossier))?.slice(0, 200));
+}
+const stocke = (page) => page.evaluate((c) => JSON.parse(localStorage.getItem(c)), CLE);
+const clients = (r) => r.devis.map((d) => d.client);
+const toast = (page) => page.evaluate(() => document.querySelector('.toast.visible')?.textContent ?? null);
+
+// Fills the origin's quota, down to single characters, so that the next save fails.
+const remplirStockage = (page) => page.evaluate(() => {
+  let n = 0;
+  for (let taille = 1 << 20; taille >= 1; taille >>= 1) {
+    const bloc = 'x'.repeat(taille);
+    for (;;) {
+      try {
+        localStorage.setItem(`remplissage-${n++}`, bloc);
+      } catch {
+        break;
+      }
+    }
+  }
+});
+
+test('the file\'s record is taken silently when the storage holds none, and both stores get the next revision', async () => {
+  const { page, dossier, erreurs } = await ouvrir({ fichier: record(7, 'Atelier Mercier') });
+  const ecrit = await attendreFichier(dossier, (r) => r.revision === 8);
+  assert.deepEqual(clients(ecrit), ['Atelier Mercier']);
+  // The pass ran as usual, and the file is the backup's format with the revision first.
+  assert.equal(ecrit.derniereBoucle, aujourdhui());
+  assert.ok(readFileSync(join(dossier, 'relances.json'), 'utf8').startsWith('{\n  "revision": 8,\n  "version": 1,'));
+  const local = await stocke(page);
+  assert.equal(local.revision, 8);
+  assert.deepEqual(clients(local), ['Atelier Mercier']);
+  assert.match(await page.locator('#liste-devis').innerText(), /Atelier Mercier/);
+  assert.equal(await toast(page), null);
+  assert.deepEqual(erreurs, []);
+});
+
+test('the newer of the two stores wins; the file is brought up to a newer storage', async (t) => {
+  const cas = [
+    { nom: 'file newer', local: record(3, 'Stockage'), fichier: record(5, 'Fichier'), pris: 'Fichier' },
+    { nom: 'storage newer', local: record(5, 'Stockage'), fichier: record(3, 'Fichier'), pris: 'Stockage' },
+    { nom: 'storage without revision', local: { ...record(0, 'Stockage'), revision: undefined }, fichier: record(1, 'Fichier'), pris: 'Fichier' },
+    { nom: 'file that does not read', local: record(2, 'Stockage'), fichier: '{"revision": 9, "devis": [', pris: 'Stockage' },
+  ];
+  for (const c of cas) {
+    await t.test(c.nom, async () => {
+      // The day's pass has already run: nothing saves, so what shows is what was taken.
+      const jour = aujourdhui();
+      const local = { ...c.local, derniereBoucle: jour };
+      const fichier = typeof c.fichier === 'string' ? c.fichier : { ...c.fichier, derniereBoucle: jour };
+      const { page, dossier } = await ouvrir({ local, fichier });
+      await page.waitForFunction((client) => document.getElementById('liste-devis').textContent.includes(client), c.pris);
+      if (c.pris === 'Stockage' && typeof c.fichier !== 'string') {
+        const f = await attendreFichier(dossier, (r) => clients(r)[0] === 'Stockage');
+        assert.equal(f.revision, 5);
+      }
+      await page.close();
+    });
+  }
+});
+
+test('a save that the storage refuses is kept whole in the file, without a word, and found again on reopening', async () => {
+  const { page, dossier, url } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
+  await attendreFichier(dossier, (r) => r.revision === 2);
+  await remplirStockage(page);
+  await page.click('[data-action="jour+1"]');
+  const f = await attendreFichier(dossier, (r) => r.revision === 3);
+  assert.equal(f.decalage, 1);
+  assert.equal((await stocke(page)).revision, 2);
+  await attendre(200);
+  assert.notEqual(await toast(page), ECHEC);
+
+  // The storage still holds revision 2: the file's 3 is taken.
+  await page.goto(url);
+  await page.waitForFunction(() => document.querySelector('[data-action="jour0"]') !== null);
+  await page.close();
+});
+
+test('a save that neither store took shows its message last, after the action\'s own', async (t) => {
+  for (const pont of [true, false]) {
+    await t.test(pont ? 'with the host\'s file' : 'in a plain browser', async () => {
+      const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+      // A folder where the record file should be: every write of it fails.
+      mkdirSync(join(dossier, 'relances.json'));
+      const { page } = await ouvrir({ pont, dossier, local: record(1, 'Atelier Mercier', aujourdhui()) });
+      await remplirStockage(page);
+      await page.click('[data-action="menu"]');
+      await page.click('[data-m="importer"]');
+      await page.fill('#csv-texte', 'client;montant;date\nMme Martin;1200;02/10/2026');
+      await page.click('#csv-go');
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+      await attendre(300);
+      assert.equal(await toast(page), ECHEC);
+      await page.close();
+    });
+  }
+});
+
+test('a validation whose record could not be saved says it may come back', async () => {
+  const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+  mkdirSync(join(dossier, 'relances.json'));
+  const r = record(1, 'Atelier Mercier');
+  r.devis[0].statut = 'attente';
+  r.devis[0].dateEnvoi = '2000-01-01';
+  r.derniereBoucle = '2000-01-01';
+  r.reglages.arret = 100000; // a follow-up, not a proposal to close
+  const { page } = await ouvrir({ dossier, local: r });
+  await page.waitForSelector('[data-action="valider"]');
+  await remplirStockage(page);
+  await page.click('[data-action="valider"]');
+  await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent.startsWith(m), ECHEC);
+  assert.equal(await toast(page), ECHEC + ' La relance envoyée pourra vous être proposée de nouveau.');
+  await page.close();
+});
+
+test('another window\'s newer record is taken before anything is saved over it', async (t) => {
+  await t.test('the storage event, in a plain browser', async () => {
+    const { page, url } = await ouvrir({ pont: false, local: record(1, 'Atelier Mercier', aujourdhui()) });
+    const autre = await nav.contexte.newPage();
+    await autre.goto(url);
+    await autre.waitForSelector('#liste-devis');
+    await autre.click('[data-action="jour+1"]');
+    await page.waitForSelector('[data-action="jour0"]');
+    // The first window's next change goes on top of the other's, not over it.
+    await page.click('[data-action="jour+1"]');
+    const s = await stocke(page);
+    assert.equal(s.decalage, 2);
+    assert.equal(s.journal.filter((l) => l.texte.includes('jour simulé')).length, 2);
+    await autre.close();
+    await page.close();
+  });
+  await t.test('a later revision in the file', async () => {
+    const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+    await attendreFichier(dossier, (r) => r.revision === 1);
+    // Another process of the tool wrote the file meanwhile.
+    writeFileSync(join(dossier, 'relances.json'), JSON.stringify(record(50, 'Menuiserie Roux', aujourdhui()), null, 2));
+    await page.click('[data-action="jour+1"]');
+    await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Menuiserie Roux'));
+    const f = lireFichier(dossier);
+    assert.equal(f.revision, 50);
+    assert.deepEqual(clients(f), ['Menuiserie Roux']);
+    assert.deepEqual(clients(await stocke(page)), ['Menuiserie Roux']);
+    await page.close();
+  });
+});
+
+test('automatic backups: listed with their date and quotes, restored after the question, a copy made first', async () => {
+  const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+  mkdirSync(join(dossier, 'sauvegardes'));
+  const ancien = record(4, 'Ancien client');
+  ancien.devis.push({ ...ancien.devis[0], id: 'u2', client: 'Autre ancien' });
+  writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-01-0805.json'), JSON.stringify(ancien, null, 2));
+  writeFileSync(join(dossier, 'sauvegardes/relances-2026-11-30-1900.json'), '{abîmé');
+  const { page } = await ouvrir({ dossier, fichier: record(6, 'Atelier Mercier', aujourdhui()) });
+  const questions = [];
+  page.on('dialog', (d) => questions.push(d.message()));
+  await page.click('[data-action="menu"]');
+  await page.click('[data-m="automatiques"]');
+  const lignes = page.locator('[data-copie]');
+  await lignes.first().waitFor();
+  assert.deepEqual(await lignes.allInnerTexts(), [
+    `1 décembre 2026 à 8${N}h${N}05 · 2 devis`,
+    `30 novembre 2026 à 19${N}h · illisible`,
+  ]);
+  await lignes.first().click();
+  await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Ancien client'));
+  assert.deepEqual(questions, [`Remplacer vos données par la sauvegarde du 1 décembre 2026 à 8${N}h${N}05 ?`]);
+  assert.match(await toast(page), /Sauvegarde restaurée.*2 devis/);
+  // The record as it was before the restore is one of the copies now.
+  const copies = readdirSync(join(dossier, 'sauvegardes'));
+  assert.equal(copies.length, 3);
+  const [avant] = copies.filter((n) => !['relances-2026-12-01-0805.json', 'relances-2026-11-30-1900.json'].includes(n));
+  assert.deepEqual(clients(JSON.parse(readFileSync(join(dossier, 'sauvegardes', avant), 'utf8'))), ['Atelier Mercier']);
+  const f = await attendreFichier(dossier, (r) => clients(r)[0] === 'Ancien client');
+  assert.ok(f.revision > 6);
+  await page.close();
+});
+
+test('in a plain browser the File menu has no automatic backups', async () => {
+  const { page } = await ouvrir({ pont: false });
+  await page.click('[data-action="menu"]');
+  assert.deepEqual(await page.locator('.menu-liste [data-m]').evaluateAll((l) => l.map((b) => b.dataset.m)),
+    ['importer', 'exporter', 'sauver', 'restaurer', 'exemple', 'effacer']);
+  await page.close();
+});
+
+test('before the window closes, the page\'s function settles once the file has every save', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+  const revision = await page.evaluate(async () => {
+    document.querySelector('[data-action="jour+7"]').click();
+    await window.elvAvantFermeture();
+    return JSON.parse(localStorage.getItem('elvarin.relances')).revision;
+  });
+  const f = lireFichier(dossier);
+  assert.equal(f.revision, revision);
+  assert.equal(f.decalage, 7);
+  assert.ok(existsSync(join(dossier, 'relances.json')));
+  await page.close();
+});
