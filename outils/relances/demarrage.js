@@ -9,7 +9,7 @@ import {
 } from './registre.js';
 import { rendre, rendreChange, animerTotal, rendreFiltre } from './rendu.js';
 import { ouvrirDevis } from './fenetres.js';
-import { brancherSaisie } from './saisie.js';
+import { brancherSaisie, saisieCalme } from './saisie.js';
 import { installerFilm } from './film.js';
 import { garderFocus } from './focus.js';
 import { placerBlocs } from './disposition.js';
@@ -34,7 +34,7 @@ function commencer(fichier) {
   ecouterAutresFenetres(CLE);
   // The host's close waits for what was typed to be written.
   aEcrireAvantFermeture(() => ecrireEnAttente());
-  window.elvAvantFermeture = fermer;
+  window.elvAvantFermeture = () => saisieCalme().then(fermer);
   brancherSaisie();
   rendre();
   verifierJour();

@@ -77,7 +77,28 @@ function touche(e) {
   else if (e.key === 'Tab') tabulerDansFenetre(e);
 }
 
+// The window hands keys to the page one at a time, each after the page took
+// the one before: a close answered at once would lose the keys still on their
+// way. The close waits until no key has come for a short while.
+const CALME_MS = 150;
+const CALME_MAX_MS = 700;
+let derniereTouche = -Infinity;
+
+export function saisieCalme() {
+  const debut = performance.now();
+  return new Promise((fini) => {
+    const voir = () => {
+      const maintenant = performance.now();
+      const reste = CALME_MS - (maintenant - derniereTouche);
+      if (reste <= 0 || maintenant - debut >= CALME_MAX_MS) fini();
+      else setTimeout(voir, reste);
+    };
+    voir();
+  });
+}
+
 export function brancherSaisie() {
+  document.addEventListener('keydown', () => { derniereTouche = performance.now(); }, true);
   document.addEventListener('pointerdown', (e) => { depart = e.target; }, true);
   document.addEventListener('click', clic);
   document.addEventListener('input', frappe);

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from './bureau.mjs';
-import { lireEtat } from './stockage.mjs';
+import { lireEtat, lireRecord } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 
@@ -57,9 +57,11 @@ async function taperPuisFermer(mot, ensuite) {
       const id2 = await attendreFenetre(TITRE, suivant.enfant);
       await attendreDessin(id2);
       await attendre(1500);
-      const etat = lireEtat(home, suivant.port);
       fermer(id2);
       await suivant.fin;
+      // The storage's last write may not be on disk yet at exit; the start
+      // takes the newer of it and the host's file.
+      const etat = lireRecord(home, suivant.port);
       return etat.aValider.find((v) => v.id === cible.id).texte;
     } finally {
       await suivant.arreter();
@@ -75,12 +77,8 @@ test('text typed, the field left, and the window closed at once: the text is the
 });
 
 // The window's close asks the page to write what is pending and waits for its
-// answer. Seen here: the page answers before the last keys queued in the web
-// view reach it (the file holds "me" of "merci"), and the storage's last write
-// is not on disk at exit, while the next start takes the newer file.
-test('text typed and the window closed at once: the text is there after restart', {
-  todo: 'the close is answered before the last queued keys reach the page; the check reads the storage, not the file the next start takes',
-}, async () => {
+// answer; keys still queued in the web view reach the page before it answers.
+test('text typed and the window closed at once: the text is there after restart', async () => {
   const texte = await taperPuisFermer('merci', () => {});
   assert.ok(texte.endsWith('merci'), texte);
 });

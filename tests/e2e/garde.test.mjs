@@ -30,7 +30,7 @@ async function attendreEtat(home, port, condition) {
 
 // Where an element's centre sits in the window, read from the page's own layout
 // in a browser of the same viewport, with the same stored state.
-async function position(url, selecteur, etat, avant) {
+async function position(url, selecteur, etat) {
   const navigateur = await lancerNavigateur();
   try {
     const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
@@ -43,7 +43,6 @@ async function position(url, selecteur, etat, avant) {
       }, [CLE, JSON.stringify(etat)]);
     }
     await page.goto(url);
-    if (avant) await page.locator(avant).first().click();
     const element = page.locator(selecteur).first();
     await element.waitFor();
     const b = await element.boundingBox();
@@ -153,11 +152,13 @@ test('la fenêtre reste l\'outil', async (t) => {
       mkdirSync(documents, { recursive: true });
       const exports = (dossier) => readdirSync(dossier, { recursive: true }).filter((f) => /devis-.*\.csv$/.test(f));
       const menu = await position(hote.url, '[data-action="menu"]');
-      const entree = await position(hote.url, '[data-m="exporter"]', null, '[data-action="menu"]');
+      // The menu opens on its first entry, "Importer…"; the next one is the
+      // export. Its place on screen is not taken from a browser, whose menu
+      // lacks the entries only the host offers.
       const exporter = async () => {
         cliquer(id, menu.x, menu.y);
         await attendre(800);
-        cliquer(id, entree.x, entree.y);
+        touche(id, 'Tab', 'Return');
         let boite;
         while (!(boite = fenetres('Enregistrer', hote.enfant.pid)[0])) await attendre(200);
         await attendre(800);

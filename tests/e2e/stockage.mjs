@@ -1,7 +1,7 @@
 // Reads the tool state where the web view keeps it: the local storage of the
 // page's origin, one SQLite file per origin somewhere under the data folder.
 import { spawnSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 export const CLE = 'elvarin.relances';
@@ -31,4 +31,21 @@ export function lireEtat(home, port) {
   if (r.status !== 0 || !hex) return null;
   // Values are stored as UTF-16 little-endian.
   return JSON.parse(Buffer.from(hex, 'hex').toString('utf16le'));
+}
+
+// The record file the host keeps in the data folder, or null.
+export function lireFichierHote(home) {
+  try {
+    return JSON.parse(readFileSync(join(dossierDonnees(home), 'relances.json'), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+// What the next start takes: the newer of the storage's record and the host's file.
+export function lireRecord(home, port) {
+  const stocke = lireEtat(home, port);
+  const fichier = lireFichierHote(home);
+  if (!stocke || !fichier) return stocke || fichier;
+  return (fichier.revision ?? 0) > (stocke.revision ?? 0) ? fichier : stocke;
 }
