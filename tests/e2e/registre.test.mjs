@@ -119,33 +119,30 @@ test('with a foreign program on 47821 the tool serves on 47822 and shows the use
   }
 });
 
-// The second start of this test does not save yet: the page there writes nothing
-// within 90 s (seen with 3,000 lines too; a first start takes about 13 s).
-test('a record past the storage\'s quota is kept whole in the file and back after a restart', {
-  todo: 'second start with a record past the quota: the page saves nothing',
-}, async () => {
+test('a record past the storage\'s quota is kept whole in the file and back after a restart', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
-  // About four million characters in the 500 lines the record keeps: past
-  // WebKitGTK's local storage quota.
+  // Four million characters outside Latin-1 in the 500 lines the record keeps:
+  // eight million bytes for the engine, past WebKitGTK's local storage quota.
   const journal = Array.from({ length: 500 }, (_, i) => ({
-    jour: '2024-01-01', heure: '08:00', type: 'boucle', texte: `Ligne ${i} ` + 'é'.repeat(8000),
+    jour: '2024-01-01', heure: '08:00', type: 'boucle', texte: `Ligne ${i} ` + '€'.repeat(8000),
   }));
   try {
     poserFichier(home, record(3, { journal }));
-    for (const [essai, revision] of [[1, 4], [2, 5]]) {
+    for (const essai of [1, 2]) {
+      const avant = lireFichier(home);
       const hote = await demarrerHote({ home });
       try {
         const id = await attendreFenetre(TITRE, hote.enfant);
         await attendreDessin(id);
         // Each start takes the file's record (the storage could not keep it) and its pass saves it whole.
-        const f = await attendreFichier(home, (r) => r.revision === revision);
+        const f = await attendreFichier(home, (r) => r.revision === avant.revision + 1);
         // Each pass adds a line and the oldest goes.
         assert.equal(f.journal.length, 500, `démarrage ${essai}`);
         assert.deepEqual(f.journal.slice(0, 500 - essai), journal.slice(essai));
         assert.deepEqual(f.devis.map((d) => d.client), ['Atelier Mercier', 'Menuiserie Roux']);
-        assert.equal(lireEtat(home, hote.port), null, 'the storage refused the record');
         fermer(id);
         assert.deepEqual(await hote.fin, { code: 0, signal: null });
+        assert.equal(lireEtat(home, hote.port), null, 'the storage refused the record');
         // So that the next start runs a pass, which shows what it took.
         poserFichier(home, { ...f, derniereBoucle: '2000-01-01' });
       } finally {
