@@ -16,10 +16,12 @@ export function creerStock(film, toast) {
       }
     },
     // `muet`: the caller tells the user itself (it may have another store).
-    ecrire(cle, valeur, { muet = false } = {}) {
+    // `texte`: the value already made into JSON by a caller that needs that
+    // text elsewhere too, so that a large record is serialized once.
+    ecrire(cle, valeur, { muet = false, texte = null } = {}) {
       if (film) return true;
       try {
-        localStorage.setItem(PREFIXE + cle, JSON.stringify(valeur));
+        localStorage.setItem(PREFIXE + cle, texte ?? JSON.stringify(valeur));
         return true;
       } catch {
         // Full or refused: the caller keeps its state in memory, the user is told.

@@ -32,9 +32,10 @@ export function choisir(local, fichier, utilisable) {
   return revisionDe(f) > revisionDe(l) ? f : l;
 }
 
-// The file's text: the backup's format, with the revision first so that the
-// host finds it without reading the whole record.
-export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat }, null, 2);
+// The file's text, which local storage keeps too: the backup's format, compact
+// (it is made at every save), with the revision first so that the host finds
+// it without reading the whole record.
+export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat });
 
 // The file's record, or null (no bridge, no file, or a file that does not read).
 export async function lireFichier() {
@@ -101,14 +102,16 @@ export function enregistrer(cle, etat) {
   if (Elv.FILM) return true;
   revision += 1;
   etat.revision = revision;
-  const stocke = Elv.stock.ecrire(cle, etat, { muet: true });
   const pourEnvoi = envoi;
   if (!avecFichier()) {
+    const stocke = Elv.stock.ecrire(cle, etat, { muet: true });
     if (!stocke) signalerEchec(pourEnvoi);
     return stocke;
   }
+  const texte = texteRegistre(etat);
+  const stocke = Elv.stock.ecrire(cle, etat, { muet: true, texte });
   const rev = revision;
-  suivre(window.elvEcrireRegistre(texteRegistre(etat), rev).then(
+  suivre(window.elvEcrireRegistre(texte, rev).then(
     async (ecrit) => {
       // The file holds a later revision: another window saved meanwhile.
       if (ecrit === false) exterieur(await lireFichier());

@@ -139,9 +139,12 @@ test('the file\'s record is taken silently when the storage holds none, and both
   const { page, dossier, erreurs } = await ouvrir({ fichier: record(7, 'Atelier Mercier') });
   const ecrit = await attendreFichier(dossier, (r) => r.revision === 8);
   assert.deepEqual(clients(ecrit), ['Atelier Mercier']);
-  // The pass ran as usual, and the file is the backup's format with the revision first.
+  // The pass ran as usual, and the file is the backup's format with the revision
+  // first; local storage holds the same text, made once for both.
   assert.equal(ecrit.derniereBoucle, aujourdhui());
-  assert.ok(readFileSync(join(dossier, 'relances.json'), 'utf8').startsWith('{\n  "revision": 8,\n  "version": 1,'));
+  const texte = readFileSync(join(dossier, 'relances.json'), 'utf8');
+  assert.ok(texte.startsWith('{"revision":8,"version":1,'), texte.slice(0, 40));
+  assert.equal(await page.evaluate(() => localStorage.getItem('elvarin.relances')), texte);
   const local = await stocke(page);
   assert.equal(local.revision, 8);
   assert.deepEqual(clients(local), ['Atelier Mercier']);

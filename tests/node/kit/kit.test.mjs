@@ -30,3 +30,19 @@ test('the factory builds every member; given effects replace their own only', ()
   assert.equal(dits.length, 1);
   assert.match(dits[0], /^Enregistrement impossible/);
 });
+
+test('a record already made into JSON is stored as that text, and read back', () => {
+  const stockage = globalThis.localStorage;
+  const tenus = new Map();
+  globalThis.localStorage = { setItem: (c, v) => tenus.set(c, v), getItem: (c) => tenus.get(c) ?? null };
+  try {
+    const stock = creerKit().stock;
+    assert.equal(stock.ecrire('r', { a: 1 }, { texte: '{"revision":3,"a":1}' }), true);
+    assert.equal(tenus.get('elvarin.r'), '{"revision":3,"a":1}');
+    assert.deepEqual(stock.lire('r', null), { revision: 3, a: 1 });
+    assert.equal(stock.ecrire('r', { a: 2 }), true);
+    assert.equal(tenus.get('elvarin.r'), '{"a":2}');
+  } finally {
+    globalThis.localStorage = stockage;
+  }
+});
