@@ -1,12 +1,14 @@
 #include "fenetre_hote.hpp"
 
 #include "demarrage.hpp"
+#include "fil_de_fond.hpp"
 #include "navigation.hpp"
 #include "ouvreur.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
 #include "registre.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -51,6 +53,10 @@ int hoteFenetre(int port) {
 
     Pont pont;
     pf::FenetreWeb fenetre;
+    Registre registre(donnees, pf::ecrireAtomique);
+    // Declared last, so that it ends first: the writes still queued are done
+    // while everything they use is there.
+    FilDeFond appels;
     pf::FenetreWeb::Reglages reglages;
     reglages.titre = TITRE;
     reglages.largeur = LARGEUR;
@@ -71,14 +77,18 @@ int hoteFenetre(int port) {
         return false;
     };
 
-    // A reply never runs inside the page's event: it waits for the loop's next turn.
+    // Calls are handled in order away from the window's loop (a record of
+    // several megabytes is parsed and written there); replies go back to the
+    // loop, never inside the page's event.
     auto reception = [&](const std::string& message, const std::string& source) {
         // Only the tool's own page, in the top frame, may open anything.
         if (!memeOrigine(source, origine)) return;
-        if (auto script = pont.traiter(message)) {
-            pont.enfiler([&fenetre, script = std::move(*script)] { fenetre.executerScript(script); });
-            fenetre.reveiller();
-        }
+        appels.confier([&pont, &fenetre, message] {
+            if (auto script = pont.traiter(message)) {
+                pont.enfiler([&fenetre, script = std::move(*script)] { fenetre.executerScript(script); });
+                fenetre.reveiller();
+            }
+        });
     };
     auto reveil = [&] {
         for (auto& tache : pont.prendre()) tache();
@@ -99,10 +109,8 @@ int hoteFenetre(int port) {
         break;
     }
 
-    Registre registre(donnees, pf::ecrireAtomique);
-
     // Closing asks the page first; its answer, or the end of the delay, closes.
-    bool fermeture = false;
+    std::atomic<bool> fermeture = false;
     auto fermerMaintenant = [&] {
         pont.enfiler([&fenetre] { fenetre.fermer(); });
         fenetre.reveiller();
@@ -117,7 +125,11 @@ int hoteFenetre(int port) {
     });
 
     fenetre.scriptDocument(pf::shimMessage());
-    pont.lier("elvOuvrir", [](const std::string& adresse) { ouvrir(adresse); });
+    // The opener runs on the window's loop, where the platform expects it.
+    pont.lier("elvOuvrir", [&](const std::string& adresse) {
+        pont.enfiler([adresse] { ouvrir(adresse); });
+        fenetre.reveiller();
+    });
     lierRegistre(pont, registre);
     // Not inside the page's event: the window goes on the loop's next turn.
     pont.lier("elvPretAFermer", 0, [&](const nlohmann::json&) {
