@@ -96,6 +96,59 @@ export function noterEnvoi() {
   setTimeout(() => { envoi = false; }, 0);
 }
 
+// The file gets the record once the screen has shown the change: handing a
+// record of megabytes to the host takes longer than drawing it. Saves made
+// meanwhile go as one, the newest; whatever replaces the file, or the window's
+// close, sends it first.
+let prochaine = null;
+let prevue = null;
+
+function envoyerFichier() {
+  const p = prochaine;
+  prochaine = null;
+  if (!p) return Promise.resolve();
+  return window.elvEcrireRegistre(p.texte, p.rev).then(
+    async (ecrit) => {
+      // The file holds a later revision: another window saved meanwhile.
+      if (ecrit === false) exterieur(await lireFichier());
+    },
+    () => {
+      if (!p.stocke) signalerEchec(p.envoi);
+    },
+  );
+}
+
+// After the next frame is drawn; a hidden page draws none, hence the delay.
+function apresImage(f) {
+  let fait = false;
+  const une = () => {
+    if (!fait) {
+      fait = true;
+      f();
+    }
+  };
+  requestAnimationFrame(() => setTimeout(une, 0));
+  setTimeout(une, 100);
+}
+
+function prevoirFichier(texte, rev, stocke, pourEnvoi) {
+  // A save refused by the storage and skipped here still tells its validation.
+  const envoi = pourEnvoi || Boolean(prochaine && !prochaine.stocke && prochaine.envoi);
+  prochaine = { texte, rev, stocke, envoi };
+  if (prevue) return;
+  prevue = suivre(new Promise((fini) => {
+    apresImage(() => {
+      prevue = null;
+      envoyerFichier().then(fini);
+    });
+  }));
+}
+
+// Sends a record still waiting for its frame now, ahead of the next call.
+function envoyerMaintenant() {
+  if (prochaine) suivre(envoyerFichier());
+}
+
 // Writes the record to both stores under the next revision. Gives whether local
 // storage took it; a refusal there is told only when the file refuses it too.
 export function enregistrer(cle, etat) {
@@ -110,16 +163,7 @@ export function enregistrer(cle, etat) {
   }
   const texte = texteRegistre(etat);
   const stocke = Elv.stock.ecrire(cle, etat, { muet: true, texte });
-  const rev = revision;
-  suivre(window.elvEcrireRegistre(texte, rev).then(
-    async (ecrit) => {
-      // The file holds a later revision: another window saved meanwhile.
-      if (ecrit === false) exterieur(await lireFichier());
-    },
-    () => {
-      if (!stocke) signalerEchec(pourEnvoi);
-    },
-  ));
+  prevoirFichier(texte, revision, stocke, pourEnvoi);
   return stocke;
 }
 
@@ -127,13 +171,17 @@ export function enregistrer(cle, etat) {
 // none or an older one (the first start with the file, a refused write).
 export function rattraperFichier(etat, fichier) {
   if (!avecFichier() || (fichier && revisionDe(fichier) >= revisionDe(etat))) return;
+  envoyerMaintenant();
   suivre(window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => {}));
 }
 
 // A dated copy of the file before a change that replaces the state. The bridge
 // handles calls in order, so the copy is made before the change's own write.
 export function copierAvantChangement() {
-  if (avecFichier()) suivre(window.elvCopierRegistre().catch(() => null));
+  if (!avecFichier()) return;
+  // The copy holds the last change made before this one.
+  envoyerMaintenant();
+  suivre(window.elvCopierRegistre().catch(() => null));
 }
 
 // Another window of the same storage saved: its record is taken when newer.
@@ -179,6 +227,7 @@ export async function fermer() {
       // One failed writer must not hold the others back.
     }
   }
+  envoyerMaintenant();
   await Promise.allSettled([...enCours]);
 }
 

@@ -315,3 +315,37 @@ test('before the window closes, the page\'s function settles once the file has e
   assert.ok(existsSync(join(dossier, 'relances.json')));
   await page.close();
 });
+
+test('saves made before the screen is drawn reach the file as one, the newest; a copy before a change holds the change made just before', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+  await page.evaluate(() => {
+    const ecrire = window.elvEcrireRegistre;
+    window.ecritures = [];
+    window.elvEcrireRegistre = (texte, revision) => {
+      window.ecritures.push(revision);
+      return ecrire(texte, revision);
+    };
+  });
+  const revision = await page.evaluate(() => {
+    for (let i = 0; i < 3; i++) document.querySelector('[data-action="jour+1"]').click();
+    return JSON.parse(localStorage.getItem('elvarin.relances')).revision;
+  });
+  const f = await attendreFichier(dossier, (r) => r.revision === revision);
+  assert.equal(f.decalage, 3);
+  assert.deepEqual(await page.evaluate(() => window.ecritures), [revision]);
+
+  // One more day, then at once "Tout effacer": its copy has the fourth day.
+  await page.evaluate(() => {
+    document.querySelector('[data-action="jour+1"]').click();
+    document.querySelector('[data-action="menu"]').click();
+    document.querySelector('[data-m="effacer"]').click();
+  });
+  await attendreFichier(dossier, (r) => r.devis.length === 0);
+  // The newest copy (the day's own copy was made at the first write).
+  const copies = readdirSync(join(dossier, 'sauvegardes'))
+    .map((n) => JSON.parse(readFileSync(join(dossier, 'sauvegardes', n), 'utf8')))
+    .sort((a, b) => b.revision - a.revision);
+  assert.equal(copies[0].decalage, 4);
+  assert.equal(copies[0].devis.length, 1);
+  await page.close();
+});
