@@ -394,14 +394,28 @@ export function texteMessage(v) {
 
 const HAUTEUR_MAX = 420;
 
+// While the text grows the area only follows what overflows it: going
+// through 'auto' at each keystroke would lay out the whole page below twice.
+// A shorter text may need less room, which only 'auto' tells.
+const longueurs = new WeakMap();
+const lignes = (texte) => texte.split('\n').length;
 export function ajusterHauteur(zone) {
-  zone.style.height = 'auto';
-  zone.style.height = `${Math.min(zone.scrollHeight + 4, HAUTEUR_MAX)}px`;
+  const avant = longueurs.get(zone);
+  const apres = { n: zone.value.length, lignes: lignes(zone.value) };
+  longueurs.set(zone, apres);
+  if (!avant || apres.n < avant.n || apres.lignes < avant.lignes || !zone.style.height) {
+    zone.style.height = 'auto';
+    zone.style.height = `${Math.min(zone.scrollHeight + 4, HAUTEUR_MAX)}px`;
+    return;
+  }
+  const voulue = Math.min(zone.scrollHeight + 4, HAUTEUR_MAX);
+  if (voulue > parseFloat(zone.style.height)) zone.style.height = `${voulue}px`;
 }
 
 // Same sizing for many areas, with one layout for all instead of one per area.
+// A new area has no height of its own yet: it needs no 'auto' first.
 function ajusterHauteurs(zones) {
-  for (const z of zones) z.style.height = 'auto';
+  for (const z of zones) if (z.style.height) z.style.height = 'auto';
   const hauteurs = Array.from(zones, (z) => Math.min(z.scrollHeight + 4, HAUTEUR_MAX));
   zones.forEach((z, i) => { z.style.height = `${hauteurs[i]}px`; });
 }

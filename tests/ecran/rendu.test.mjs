@@ -88,6 +88,32 @@ test('follow-up item: head, chips, message and a button that follows the channel
   assert.equal(await p.locator('#v-d2-1 .canal[aria-pressed="true"]').textContent(), 'SMS');
 });
 
+test('a message area follows its text: taller as lines are typed, back to its height as they go', async () => {
+  const p = s.page;
+  await ouvre({ etat: etatDe({
+    devis: [devis('d2', 6, { canal: 'sms' })],
+    aValider: [{ id: 'v-d2-1', type: 'relance', devisId: 'd2', n: 1, texte: 'Salut', canal: 'sms', jour: JOUR, j: 6 }],
+  }) });
+  const zone = p.locator('#v-d2-1 textarea.message');
+  const mesure = () => zone.evaluate((z) => ({ h: z.getBoundingClientRect().height, deborde: z.scrollHeight > z.clientHeight }));
+  const depart = await mesure();
+  await zone.click();
+  await p.keyboard.press('Control+End');
+  for (let i = 0; i < 8; i++) await p.keyboard.press('Enter');
+  await p.keyboard.type('fin');
+  const haute = await mesure();
+  assert.ok(haute.h > depart.h + 50, `${haute.h} > ${depart.h}`);
+  assert.equal(haute.deborde, false);
+  // A line break replaced by a letter: as long a text, fewer lines.
+  await p.keyboard.press('Home');
+  await p.keyboard.press('Backspace');
+  await p.keyboard.type('x');
+  assert.ok((await mesure()).h < haute.h);
+  for (let i = 0; i < 8; i++) await p.keyboard.press('Backspace');
+  assert.equal(await zone.inputValue(), 'Salutfin');
+  assert.equal(Math.round((await mesure()).h), Math.round(depart.h));
+});
+
 test('close proposals, done items and an item whose quote is gone', async () => {
   const p = s.page;
   const deux = [{ n: 1, jour: moins(15), heure: '08:00', canal: 'email' }, { n: 2, jour: moins(8), heure: '08:00', canal: 'email' }];
