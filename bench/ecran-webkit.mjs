@@ -2,12 +2,15 @@
 // page served by the real executable, in a WebKitGTK window of the same 1280
 // by 860 (webkit-banc.c), with 5,000 quotes all due. A script added to the
 // page drives its own buttons and reports through the window's title. Each
-// figure beside its floor measured in the same page; medians of 5 runs.
+// figure beside its floor measured in the same page; medians of 5 runs. Then
+// the same gestures in the tool's own window (outils/vraie-fenetre.mjs), timed
+// from the input to the changed picture.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
+import { mesurerVraieFenetre } from './outils/vraie-fenetre.mjs';
 
 const DEVIS = 5000;
 const TOURS = 5;
@@ -36,7 +39,7 @@ const csv = ['numero;client;objet;montant;date_envoi;email;telephone',
 const vide = { ...etat, devis: [], derniereBoucle: jourIso(0) };
 
 // Runs in the page at each load; its steps follow one another across reloads.
-function banc(ETAT, VIDE, CSV, TOURS) {
+async function banc(ETAT, VIDE, CSV, TOURS) {
   const CLE = 'elvarin.relances';
   const pas = Number(sessionStorage.getItem('banc') || 0);
   const res = JSON.parse(sessionStorage.getItem('banc-res') || '{"imports":[],"plancherImport":[]}');
@@ -56,6 +59,9 @@ function banc(ETAT, VIDE, CSV, TOURS) {
   };
   document.title = 'pas ' + pas;
   if (pas === 0) return suite(1, ETAT);
+  // The page's own fonts, as the window shows them: with a fallback font,
+  // lines wrap elsewhere.
+  await document.fonts.ready;
   if (pas === 1) {
     // The record the tool holds now: the stored one with the items its pass
     // prepared (one per quote, read from the screen's count), each with a
@@ -66,29 +72,65 @@ function banc(ETAT, VIDE, CSV, TOURS) {
     const texte = document.querySelector('#liste-valider textarea.message')?.value || '';
     e.aValider = Array.from({ length: n }, (_, i) => ({ id: `v-d${i}-1`, type: 'relance', devisId: `d${i}`, n: 1, texte, canal: 'email', jour: e.derniereBoucle, j: 6 }));
     const sauver = [];
+    const remettre = [];
     res.refuse = false;
     for (let i = 0; i < TOURS; i++) {
       const d = performance.now();
+      const texte = JSON.stringify(e);
       try {
-        localStorage.setItem(CLE, JSON.stringify(e));
+        localStorage.setItem(CLE, texte);
       } catch {
         res.refuse = true;
       }
       sauver.push(performance.now() - d);
+      // Where the storage refuses it, the record is saved by handing it to the
+      // window's host, as the tool's own window does with its file.
+      const r = performance.now();
+      window.webkit.messageHandlers.banc.postMessage(texte);
+      remettre.push(performance.now() - r);
     }
     res.sauver = med(sauver);
+    res.remettre = med(remettre);
     res.aValider = n;
-    res.accepte = med(Array.from({ length: TOURS }, () => cliquer('#liste-devis [data-action="rep"][data-type="accepte"]')));
+    // Where the tool's own window, of the same size and engine, shows what its
+    // gestures touch: the first card, its message, and the last quote rows in
+    // view at the end of the page.
+    const centre = (e) => { const b = e.getBoundingClientRect(); return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) }; };
+    const boite = (e) => { const b = e.getBoundingClientRect(); return { x: Math.round(b.left), y: Math.round(b.top), l: Math.round(b.width), h: Math.round(b.height) }; };
+    const carte = document.querySelector('#liste-valider article.brouillon');
+    const message = carte.querySelector('textarea.message');
+    const m = boite(message);
+    res.positions = {
+      plusTard: centre(carte.querySelector('[data-action="plus-tard"]')), boutonPlusTard: boite(carte.querySelector('[data-action="plus-tard"]')),
+      carte: boite(carte.querySelector('.brouillon-tete')),
+      message: { x: m.x + m.l - 40, y: m.y + m.h - 14 }, zone: m,
+    };
+    // The gestures in the order the window's are made, so that the page there
+    // has the same layout when its quote rows are found.
     res.plusTard = med(Array.from({ length: TOURS }, () => cliquer('#liste-valider [data-action="plus-tard"]')));
     const z = document.querySelector('#liste-valider textarea.message');
     z.focus();
-    res.frappe = med(Array.from({ length: 9 }, () => {
+    res.frappe = med(Array.from({ length: TOURS }, () => {
       const d = performance.now();
       z.setRangeText('x', z.value.length, z.value.length, 'end');
       z.dispatchEvent(new InputEvent('input', { bubbles: true, data: 'x', inputType: 'insertText' }));
       document.body.getBoundingClientRect();
       return performance.now() - d;
     }));
+    z.blur();
+    // Rows out of view have a stand-in height until drawn: scrolled to the end
+    // until the page's height holds.
+    const image = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    for (let i = 0, h = -1; i < 20 && h !== document.documentElement.scrollHeight; i++) {
+      h = document.documentElement.scrollHeight;
+      window.scrollTo(0, h);
+      await image();
+    }
+    // An accepted quote stays in its row: each round takes the next row up.
+    const lignes = [...document.querySelectorAll('#liste-devis .devis-ligne')]
+      .filter((e) => { const b = e.getBoundingClientRect(); return b.top >= 0 && b.bottom <= innerHeight; }).slice(-TOURS).reverse();
+    res.positions.lignes = lignes.map((l) => ({ accepte: centre(l.querySelector('[data-action="rep"][data-type="accepte"]')), qui: boite(l.querySelector('.qui')) }));
+    res.accepte = med(lignes.map((l) => cliquer('#' + l.id + ' [data-action="rep"][data-type="accepte"]')));
     return setTimeout(() => suite(2, VIDE), 600);
   }
   // Steps 2 and on: one import each, onto an empty state.
@@ -160,3 +202,14 @@ ligne('un clic sur « Plus tard »', r.plusTard, action, 'sauver + 16 ms');
 ligne('une frappe dans un message', r.frappe, action, 'sauver + 16 ms');
 ligne(`import de ${DEVIS} lignes (fenêtre fermée)`, r.importe, r.plancherI, 'sauver + lignes simples');
 console.log(`  (sauver seul : ${ms(r.sauver)}${r.refuse ? ' ; écriture refusée par le quota de stockage du moteur, comme celle de l\'outil' : ''})`);
+
+// The same gestures in the tool's own window, timed from the input to the
+// changed picture. There the record is saved whole by handing it to the host,
+// the storage refusing it: the floor is that save plus one frame.
+const f = await mesurerVraieFenetre(etat, TOURS, r.positions);
+const actionHote = r.sauver + r.remettre + CADRE;
+console.log(`Écran, la fenêtre de l'outil (WebKitGTK), ${DEVIS} devis tous dus ; de l'entrée à l'image changée, médianes de ${TOURS}`);
+ligne('un clic sur « Accepté »', f.accepte, actionHote, 'sauver, remis à l\'hôte, + 16 ms');
+ligne('un clic sur « Plus tard »', f.plusTard, actionHote, 'sauver, remis à l\'hôte, + 16 ms');
+ligne('une frappe dans un message', f.frappe, actionHote, 'sauver, remis à l\'hôte, + 16 ms');
+console.log(`  (remettre le record à l'hôte : ${ms(r.remettre)} ; le moteur seul, du pointeur posé sur un bouton à son image survolée : ${ms(f.survol)})`);

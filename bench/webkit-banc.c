@@ -1,12 +1,22 @@
 /* A WebKitGTK window for the screen benchmark: loads URL (the page served by
    the real executable) with SCRIPT added at the end of every document, and
    prints each title the page takes on standard output, one a line; ends when
-   a title begins with "fin". The page's script reports through its title.
+   a title begins with "fin". The page's script reports through its title,
+   and may hand text to the window through window.webkit.messageHandlers.banc.
    Usage: webkit-banc URL SCRIPT DATA_DIR */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
+
+/* The host's side of the hand-over the floor times: the record arrives, as
+   the tool's own does, and is dropped. */
+static void recu(WebKitUserContentManager* m, WebKitJavascriptResult* r, gpointer data) {
+    (void)m;
+    (void)data;
+    JSCValue* v = webkit_javascript_result_get_js_value(r);
+    if (v && jsc_value_is_string(v)) g_free(jsc_value_to_string(v));
+}
 
 static void titre(WebKitWebView* vue, GParamSpec* p, gpointer data) {
     (void)p;
@@ -25,6 +35,8 @@ int main(int argc, char** argv) {
     WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new("base-data-directory", argv[3], NULL);
     WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
     WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+    g_signal_connect(contenu, "script-message-received::banc", G_CALLBACK(recu), NULL);
+    webkit_user_content_manager_register_script_message_handler(contenu, "banc");
     webkit_user_content_manager_add_script(
         contenu, webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, NULL, NULL));
