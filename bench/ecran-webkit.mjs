@@ -193,8 +193,9 @@ try {
   rmSync(atelier, { recursive: true, force: true });
 }
 
-const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
-const ligne = (nom, fig, plancher, nomPlancher) => console.log(`  ${nom.padEnd(40)} ${ms(fig)}   plancher ${ms(plancher)} (${nomPlancher})   rapport ${(fig / plancher).toFixed(2)}`);
+const ms = (x) => (Number.isNaN(x) ? 'non mesuré'.padStart(11) : `${x.toFixed(1).padStart(8)} ms`);
+const ligne = (nom, fig, plancher, nomPlancher) => console.log(`  ${nom.padEnd(40)} ${ms(fig)}   plancher ${ms(plancher)} (${nomPlancher})   `
+  + (Number.isNaN(fig) ? '(le geste n\'a rien changé à l\'écran)' : `rapport ${(fig / plancher).toFixed(2)}`));
 console.log(`Écran, WebKitGTK, ${DEVIS} devis tous dus (${r.aValider} à valider) ; médianes de ${TOURS}`);
 const action = r.sauver + CADRE;
 ligne('un clic sur « Accepté »', r.accepte, action, 'sauver + 16 ms');

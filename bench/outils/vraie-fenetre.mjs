@@ -19,10 +19,16 @@ const CALME_MS = 400;
 // that no key lands on that write.
 const CALME_FRAPPE_MS = 1500;
 
+// The median of the rounds; NaN when a round saw its region never settle or
+// never change (a gesture that missed), which the figure then says.
 function geste(programme, id, point, region, tours, genre, calme = CALME_MS) {
-  const sortie = execFileSync(programme, [id, point.x, point.y, region.x, region.y, region.l, region.h, tours, calme, genre]
-    .map(String), { encoding: 'utf8', timeout: 120000 });
-  return mediane(sortie.trim().split('\n').map(Number));
+  try {
+    const sortie = execFileSync(programme, [id, point.x, point.y, region.x, region.y, region.l, region.h, tours, calme, genre]
+      .map(String), { encoding: 'utf8', timeout: 120000 });
+    return mediane(sortie.trim().split('\n').map(Number));
+  } catch {
+    return NaN;
+  }
 }
 
 // Medians of `tours` of "Plus tard", a keystroke in a message and "Accepté",
@@ -54,7 +60,8 @@ export async function mesurerVraieFenetre(record, tours, p) {
     r.frappe = geste(programme, id, p.message, p.zone, tours, 'touche', CALME_FRAPPE_MS);
     touche(id, 'Escape', 'Tab', 'End');
     await attendre(1500);
-    r.accepte = mediane(p.lignes.map((l) => geste(programme, id, l.accepte, l.qui, 1, 'clic')));
+    const accepte = p.lignes.map((l) => geste(programme, id, l.accepte, l.qui, 1, 'clic'));
+    r.accepte = accepte.some(Number.isNaN) ? NaN : mediane(accepte);
     fermer(id);
     await hote.fin;
     return r;
