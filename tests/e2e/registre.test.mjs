@@ -91,7 +91,7 @@ test('a validation is in the file, even when the window is closed right after it
   }
 });
 
-test('with a foreign program on 47821 the tool serves on 47822 and shows the user\'s quotes', async () => {
+test('with a foreign program on 47821 the tool serves on the next port and shows the user\'s quotes', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const etranger = createServer((s) => s.destroy());
   await new Promise((r) => etranger.listen(47821, '127.0.0.1', r));
@@ -99,14 +99,16 @@ test('with a foreign program on 47821 the tool serves on 47822 and shows the use
     poserFichier(home, record(12));
     const hote = await demarrerHote({ home });
     aArreter = hote;
-    assert.equal(hote.port, 47822);
+    // Usually 47822; a connection of this machine may hold that one as its
+    // own end for a moment, and the tool then takes the next.
+    assert.ok(hote.port > 47821, String(hote.port));
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     // The new origin's empty storage took the file's record, and the pass saved it.
     const f = await attendreFichier(home, (r) => r.revision === 13);
     assert.deepEqual(f.devis.map((d) => d.client), ['Atelier Mercier', 'Menuiserie Roux']);
     let local;
-    for (let i = 0; i < 100 && !local; i++, await attendre(100)) local = lireEtat(home, 47822);
+    for (let i = 0; i < 100 && !local; i++, await attendre(100)) local = lireEtat(home, hote.port);
     assert.equal(local.exemple, false);
     assert.deepEqual(local.devis.map((d) => d.client), ['Atelier Mercier', 'Menuiserie Roux']);
     fermer(id);
