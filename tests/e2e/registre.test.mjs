@@ -4,32 +4,25 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer } from './bureau.mjs';
-import { dossierDonnees, lireEtat } from './stockage.mjs';
+import { dossierDonnees, lireEtat, lireFichierHote } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
 
 const cheminFichier = (home) => join(dossierDonnees(home), 'relances.json');
-function lireFichier(home) {
-  try {
-    return JSON.parse(readFileSync(cheminFichier(home), 'utf8'));
-  } catch {
-    return null;
-  }
-}
 async function attendreFichier(home, condition) {
   for (let i = 0; i < 900; i++) {
-    const r = lireFichier(home);
+    const r = lireFichierHote(home);
     if (r && condition(r)) return r;
     await attendre(100);
   }
-  assert.fail('le fichier du dossier de données n\'a pas pris la forme attendue : révision ' + lireFichier(home)?.revision);
+  assert.fail('le fichier du dossier de données n\'a pas pris la forme attendue : révision ' + lireFichierHote(home)?.revision);
 }
 function poserFichier(home, record) {
   mkdirSync(dossierDonnees(home), { recursive: true });
@@ -79,7 +72,7 @@ test('a validation is in the file, even when the window is closed right after it
     fermer(id);
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
     await attendreOuvertures(fausses, 1);
-    const f = lireFichier(home);
+    const f = lireFichierHote(home);
     assert.ok(f.revision > premier.revision);
     assert.equal(f.journal.filter((l) => l.type === 'envoi').length, premier.journal.filter((l) => l.type === 'envoi').length + 1);
     assert.equal(f.aValider.filter((it) => it.fait).length, 1);
@@ -131,7 +124,7 @@ test('a record past the storage\'s quota is kept whole in the file and back afte
   try {
     poserFichier(home, record(3, { journal }));
     for (const essai of [1, 2]) {
-      const avant = lireFichier(home);
+      const avant = lireFichierHote(home);
       const hote = await demarrerHote({ home });
       try {
         const id = await attendreFenetre(TITRE, hote.enfant);
