@@ -3,14 +3,15 @@
 // by 860 (webkit-banc.c), with 5,000 quotes all due. A script added to the
 // page drives its own buttons and reports through the window's title. Each
 // figure beside its floor measured in the same page; medians of 5 runs. Then
-// the same gestures in the tool's own window (outils/vraie-fenetre.mjs), timed
-// from the input to the changed picture.
+// the same gestures in the tool's own window (outils/vraie-fenetre.mjs), and
+// the same rows pasted and imported there, timed from the input to the changed
+// picture.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
-import { mesurerVraieFenetre } from './outils/vraie-fenetre.mjs';
+import { mesurerImportVraieFenetre, mesurerVraieFenetre } from './outils/vraie-fenetre.mjs';
 
 const DEVIS = 5000;
 const TOURS = 5;
@@ -57,6 +58,8 @@ async function banc(ETAT, VIDE, CSV, TOURS) {
     document.body.getBoundingClientRect();
     return performance.now() - d;
   };
+  const centre = (e) => { const b = e.getBoundingClientRect(); return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) }; };
+  const boite = (e) => { const b = e.getBoundingClientRect(); return { x: Math.round(b.left), y: Math.round(b.top), l: Math.round(b.width), h: Math.round(b.height) }; };
   document.title = 'pas ' + pas;
   if (pas === 0) return suite(1, ETAT);
   // The page's own fonts, as the window shows them: with a fallback font,
@@ -95,8 +98,6 @@ async function banc(ETAT, VIDE, CSV, TOURS) {
     // Where the tool's own window, of the same size and engine, shows what its
     // gestures touch: the first card, its message, and the last quote rows in
     // view at the end of the page.
-    const centre = (e) => { const b = e.getBoundingClientRect(); return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) }; };
-    const boite = (e) => { const b = e.getBoundingClientRect(); return { x: Math.round(b.left), y: Math.round(b.top), l: Math.round(b.width), h: Math.round(b.height) }; };
     const carte = document.querySelector('#liste-valider article.brouillon');
     const message = carte.querySelector('textarea.message');
     const m = boite(message);
@@ -134,8 +135,16 @@ async function banc(ETAT, VIDE, CSV, TOURS) {
     return setTimeout(() => suite(2, VIDE), 600);
   }
   // Steps 2 and on: one import each, onto an empty state.
-  document.querySelector('[data-action="menu"]').click();
+  // The first also notes where the tool's own window shows the way there.
+  const noter = pas === 2 ? (nom, p) => { res.positionsImport = { ...res.positionsImport, [nom]: p }; } : () => {};
+  const menu = document.querySelector('[data-action="menu"]');
+  noter('menu', centre(menu));
+  menu.click();
   document.querySelector('[data-m="importer"]').click();
+  noter('envoyer', centre(document.getElementById('csv-go')));
+  // The page's title, under the window's veil, changes only when the window
+  // goes; the window itself grows a progress bar meanwhile.
+  noter('titre', boite(document.querySelector('.titre-outil')));
   document.getElementById('csv-texte').value = CSV;
   const zone = document.getElementById('fenetre-zone');
   const d = performance.now();
@@ -213,4 +222,6 @@ console.log(`Écran, la fenêtre de l'outil (WebKitGTK), ${DEVIS} devis tous dus
 ligne('un clic sur « Accepté »', f.accepte, actionHote, 'sauver, remis à l\'hôte, + 16 ms');
 ligne('un clic sur « Plus tard »', f.plusTard, actionHote, 'sauver, remis à l\'hôte, + 16 ms');
 ligne('une frappe dans un message', f.frappe, actionHote, 'sauver, remis à l\'hôte, + 16 ms');
+const importe = await mesurerImportVraieFenetre(vide, csv, DEVIS, TOURS, r.positionsImport);
+ligne(`import de ${DEVIS} lignes collées`, importe, r.plancherI + r.remettre, 'sauver, remis à l\'hôte, + lignes simples');
 console.log(`  (remettre le record à l'hôte : ${ms(r.remettre)} ; le moteur seul, du pointeur posé sur un bouton à son image survolée : ${ms(f.survol)})`);

@@ -1,15 +1,15 @@
 // The tool's own window, driven as its user drives it: the real executable
-// starts on a data folder holding RECORD, its pass prepares the items, and
-// clicks and keys go through the X server (geste.c), timed from the input to
-// the first changed picture of the part of the window that the gesture
-// changes. Where that part sits comes from the page's layout in the same
-// engine, with the same record, in a window of the same size (`positions`).
-import { execFileSync } from 'node:child_process';
+// starts on a data folder holding a record, and clicks and keys go through the
+// X server (geste.c), timed from the input to the first changed picture of the
+// part of the window that the gesture changes. Where that part sits comes from
+// the page's layout in the same engine, with the same record, in a window of
+// the same size (`positions`).
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../../tests/outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, fermer, touche } from '../../tests/e2e/bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from '../../tests/e2e/bureau.mjs';
 import { dossierDonnees } from '../../tests/e2e/stockage.mjs';
 import { mediane } from './mesures.mjs';
 
@@ -18,6 +18,40 @@ const CALME_MS = 400;
 // Between two keys, longer than the pause after which typing is written, so
 // that no key lands on that write.
 const CALME_FRAPPE_MS = 1500;
+
+function compiler(atelier, source, ...bibliotheques) {
+  const programme = join(atelier, source.replace(/\.c$/, ''));
+  execFileSync('cc', ['-O2', '-o', programme, join(RACINE, 'bench', source), ...bibliotheques]);
+  return programme;
+}
+
+// A home whose data folder holds `record`, with a still caret: its blinking
+// would change a message's picture by itself. Gives the record file.
+function maison(home, record) {
+  mkdirSync(join(home, '.config/gtk-3.0'), { recursive: true });
+  writeFileSync(join(home, '.config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
+  mkdirSync(dossierDonnees(home), { recursive: true });
+  const fichier = join(dossierDonnees(home), 'relances.json');
+  writeFileSync(fichier, JSON.stringify(record));
+  return fichier;
+}
+
+const lire = (fichier) => {
+  try {
+    return JSON.parse(readFileSync(fichier, 'utf8'));
+  } catch {
+    return null;
+  }
+};
+
+// Until the record file satisfies `condition`, at most `ms`; gives whether it did.
+async function attendreRecord(fichier, condition, ms) {
+  for (let t = 0; t < ms; t += 200) {
+    if (condition(lire(fichier))) return true;
+    await attendre(200);
+  }
+  return false;
+}
 
 // The median of the rounds; NaN when a round saw its region never settle or
 // never change (a gesture that missed), which the figure then says.
@@ -35,21 +69,15 @@ function geste(programme, id, point, region, tours, genre, calme = CALME_MS) {
 // and of the pointer put on a button (the engine alone: no script runs).
 export async function mesurerVraieFenetre(record, tours, p) {
   const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-geste-'));
+  const programme = compiler(atelier, 'geste.c', '-lXtst', '-lXdamage', '-lX11');
   const home = join(atelier, 'home');
-  const programme = join(atelier, 'geste');
-  execFileSync('cc', ['-O2', '-o', programme, join(RACINE, 'bench/geste.c'), '-lXtst', '-lX11']);
-  // A still caret: its blinking would change the message's picture by itself.
-  mkdirSync(join(home, '.config/gtk-3.0'), { recursive: true });
-  writeFileSync(join(home, '.config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
-  mkdirSync(dossierDonnees(home), { recursive: true });
-  const fichier = join(dossierDonnees(home), 'relances.json');
-  writeFileSync(fichier, JSON.stringify(record));
+  const fichier = maison(home, record);
   const hote = await demarrerHote({ home });
   try {
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     // The start's pass has prepared the items and saved them.
-    for (let i = 0; i < 600 && !(JSON.parse(readFileSync(fichier, 'utf8')).revision > 0); i++) await attendre(200);
+    await attendreRecord(fichier, (r) => r?.revision > 0, 120000);
     await attendre(1000);
     const r = {};
     r.survol = geste(programme, id, p.plusTard, p.boutonPlusTard, tours, 'survol');
@@ -67,6 +95,55 @@ export async function mesurerVraieFenetre(record, tours, p) {
     return r;
   } finally {
     await hote.arreter();
+    rmSync(atelier, { recursive: true, force: true });
+  }
+}
+
+// The median of `tours` imports of CSV, each in the tool started on `vide`:
+// the text is pasted into the import window from the clipboard, then its
+// button is clicked, timed to the veil gone from the page's title (the window
+// closes once the import is done). A round whose record did not end with every row is not measured.
+export async function mesurerImportVraieFenetre(vide, csv, lignes, tours, p) {
+  const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-import-'));
+  const programme = compiler(atelier, 'geste.c', '-lXtst', '-lXdamage', '-lX11');
+  const source = join(atelier, 'devis.csv');
+  writeFileSync(source, csv);
+  const presse = spawn(compiler(atelier, 'presse-papiers.c', '-lX11'), [source], { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    await new Promise((pret, echec) => {
+      presse.stdout.once('data', pret);
+      presse.once('exit', () => echec(new Error('le presse-papiers n\'a pas pu être pris')));
+    });
+    const temps = [];
+    for (let i = 0; i < tours; i++) {
+      const home = join(atelier, `home-${i}`);
+      const fichier = maison(home, vide);
+      const hote = await demarrerHote({ home });
+      try {
+        const id = await attendreFenetre(TITRE, hote.enfant);
+        await attendreDessin(id);
+        await attendre(1000);
+        cliquer(id, p.menu.x, p.menu.y);
+        await attendre(500);
+        // The menu opens on its first entry, the import; the keyboard takes
+        // it wherever the window's own entries put it.
+        touche(id, 'Return');
+        await attendre(800);
+        // The window opens with its text area focused.
+        touche(id, 'ctrl+v');
+        await attendre(3000);
+        const t = geste(programme, id, p.envoyer, p.titre, 1, 'clic');
+        const complet = await attendreRecord(fichier, (r) => r?.devis?.length === lignes, 30000);
+        temps.push(complet ? t : NaN);
+        fermer(id);
+        await hote.fin;
+      } finally {
+        await hote.arreter();
+      }
+    }
+    return temps.some(Number.isNaN) ? NaN : mediane(temps);
+  } finally {
+    presse.kill();
     rmSync(atelier, { recursive: true, force: true });
   }
 }
