@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
                              .time = q->time};
         Atom propriete = q->property != None ? q->property : q->target;
         if (q->target == cibles) {
-            Atom liste[5] = {cibles};
+            Atom liste[sizeof textes / sizeof textes[0] + 1] = {cibles};
             memcpy(liste + 1, textes, sizeof textes);
             XChangeProperty(d, q->requestor, propriete, XA_ATOM, 32, PropModeReplace, (unsigned char*)liste,
                             nTextes + 1);

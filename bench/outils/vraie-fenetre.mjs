@@ -5,12 +5,12 @@
 // the page's layout in the same engine, with the same record, in a window of
 // the same size (`positions`).
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../../tests/outils/hote.mjs';
 import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from '../../tests/e2e/bureau.mjs';
-import { dossierDonnees } from '../../tests/e2e/stockage.mjs';
+import { dossierDonnees, lireFichierHote } from '../../tests/e2e/stockage.mjs';
 import { mediane } from './mesures.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
@@ -26,28 +26,18 @@ function compiler(atelier, source, ...bibliotheques) {
 }
 
 // A home whose data folder holds `record`, with a still caret: its blinking
-// would change a message's picture by itself. Gives the record file.
+// would change a message's picture by itself.
 function maison(home, record) {
   mkdirSync(join(home, '.config/gtk-3.0'), { recursive: true });
   writeFileSync(join(home, '.config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
   mkdirSync(dossierDonnees(home), { recursive: true });
-  const fichier = join(dossierDonnees(home), 'relances.json');
-  writeFileSync(fichier, JSON.stringify(record));
-  return fichier;
+  writeFileSync(join(dossierDonnees(home), 'relances.json'), JSON.stringify(record));
 }
 
-const lire = (fichier) => {
-  try {
-    return JSON.parse(readFileSync(fichier, 'utf8'));
-  } catch {
-    return null;
-  }
-};
-
-// Until the record file satisfies `condition`, at most `ms`; gives whether it did.
-async function attendreRecord(fichier, condition, ms) {
+// Until the host's record file satisfies `condition`, at most `ms`; gives whether it did.
+async function attendreRecord(home, condition, ms) {
   for (let t = 0; t < ms; t += 200) {
-    if (condition(lire(fichier))) return true;
+    if (condition(lireFichierHote(home))) return true;
     await attendre(200);
   }
   return false;
@@ -71,13 +61,13 @@ export async function mesurerVraieFenetre(record, tours, p) {
   const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-geste-'));
   const programme = compiler(atelier, 'geste.c', '-lXtst', '-lXdamage', '-lX11');
   const home = join(atelier, 'home');
-  const fichier = maison(home, record);
+  maison(home, record);
   const hote = await demarrerHote({ home });
   try {
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     // The start's pass has prepared the items and saved them.
-    await attendreRecord(fichier, (r) => r?.revision > 0, 120000);
+    await attendreRecord(home, (r) => r?.revision > 0, 120000);
     await attendre(1000);
     const r = {};
     r.survol = geste(programme, id, p.plusTard, p.boutonPlusTard, tours, 'survol');
@@ -117,7 +107,7 @@ export async function mesurerImportVraieFenetre(vide, csv, lignes, tours, p) {
     const temps = [];
     for (let i = 0; i < tours; i++) {
       const home = join(atelier, `home-${i}`);
-      const fichier = maison(home, vide);
+      maison(home, vide);
       const hote = await demarrerHote({ home });
       try {
         const id = await attendreFenetre(TITRE, hote.enfant);
@@ -133,7 +123,7 @@ export async function mesurerImportVraieFenetre(vide, csv, lignes, tours, p) {
         touche(id, 'ctrl+v');
         await attendre(3000);
         const t = geste(programme, id, p.envoyer, p.titre, 1, 'clic');
-        const complet = await attendreRecord(fichier, (r) => r?.devis?.length === lignes, 30000);
+        const complet = await attendreRecord(home, (r) => r?.devis?.length === lignes, 30000);
         temps.push(complet ? t : NaN);
         fermer(id);
         await hote.fin;
