@@ -9,9 +9,14 @@ import { fileURLToPath } from 'node:url';
 
 export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A search walks every window on the display; one that another program closes
+// meanwhile fails it with an X error, which is not "no such window": ask again.
 function xdotool(...args) {
-  const r = spawnSync('xdotool', args, { encoding: 'utf8' });
-  return r.status === 0 ? r.stdout.trim() : '';
+  for (let essai = 0; ; essai++) {
+    const r = spawnSync('xdotool', args, { encoding: 'utf8' });
+    if (r.status === 0) return r.stdout.trim();
+    if (args[0] !== 'search' || !/X Error/.test(r.stderr) || essai === 50) return '';
+  }
 }
 
 // Windows of one process whose title is exactly `titre`.

@@ -58,12 +58,16 @@ export async function preparerWine(plus = {}) {
 }
 
 // X windows whose title matches the pattern (xdotool's regular expression).
+// xdotool says "none" with a failure status and nothing on stderr; an X error
+// means a window closed by another program during the search: ask again.
 export async function fenetres(motif) {
-  try {
-    const { stdout } = await executer('xdotool', ['search', '--name', motif]);
-    return stdout.split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool says "none" with a failure status
+  for (let essai = 0; ; essai++) {
+    try {
+      const { stdout } = await executer('xdotool', ['search', '--name', motif]);
+      return stdout.split('\n').filter(Boolean);
+    } catch (e) {
+      if (!/X Error/.test(e.stderr ?? '') || essai === 50) return [];
+    }
   }
 }
 
