@@ -140,18 +140,19 @@ function poser(liste, voulues, garder) {
   gabarit.innerHTML = neuves.map((p) => p.html).join('');
   const faites = Array.from(gabarit.content.children);
   neuves.forEach((p, i) => { p.element = faites[i]; });
+  const elements = voulues.map((p) => p.element || avant.get(p.cle));
+  // A piece taken out and put back is styled and laid out again with all it
+  // holds: what leaves goes first, so that the pieces staying in their order
+  // are passed over, not moved.
+  const restent = new Set(elements);
+  for (const n of Array.from(liste.childNodes)) if (!restent.has(n)) liste.removeChild(n);
   let place = liste.firstChild;
-  for (const p of voulues) {
-    const e = p.element || avant.get(p.cle);
+  voulues.forEach((p, i) => {
+    const e = elements[i];
     apres.set(p.cle, e);
     if (e === place) place = place.nextSibling;
     else liste.insertBefore(e, place);
-  }
-  while (place) {
-    const suivant = place.nextSibling;
-    liste.removeChild(place);
-    place = suivant;
-  }
+  });
   pieces.set(liste.id, apres);
   return faites;
 }

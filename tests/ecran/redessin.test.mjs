@@ -102,6 +102,53 @@ test('each kind of action leaves the screen as a whole redraw of its state would
   });
 });
 
+// The pieces an action takes out of each list and puts in, by id ('' for the
+// button "Afficher les N suivants", made again each time), and how many it took
+// out only to put them back: a piece moved is styled and laid out again.
+const suivreListes = (page) => page.evaluate(() => {
+  window.mouvements = {};
+  for (const id of ['liste-valider', 'liste-devis']) {
+    const m = { sortis: [], entres: [] };
+    window.mouvements[id] = m;
+    new MutationObserver((l) => {
+      for (const r of l) {
+        m.sortis.push(...r.removedNodes);
+        m.entres.push(...r.addedNodes);
+      }
+    }).observe(document.getElementById(id), { childList: true });
+  }
+});
+const mouvements = (page) => page.evaluate(() => Object.fromEntries(Object.entries(window.mouvements).map(([id, m]) => [id, {
+  sortis: m.sortis.map((n) => n.id), entres: m.entres.map((n) => n.id), deplaces: m.sortis.filter((n) => m.entres.includes(n)).length,
+}])));
+
+test('an action takes out and puts in only the pieces that leave, come or change; the others stay where they are', async (t) => {
+  const p = s.page;
+  await t.test('"Plus tard" on the first follow-up: its card leaves, the 21st comes in, its quote\'s row is redrawn', async () => {
+    await ouvreGrand();
+    const ouverts = (await stocke(p)).aValider.filter((v) => !v.fait);
+    await suivreListes(p);
+    await p.click(premier('liste-valider', 'plus-tard'));
+    assert.deepEqual(await mouvements(p), {
+      'liste-valider': { sortis: [ouverts[0].id, ''], entres: [ouverts[20].id, ''], deplaces: 0 },
+      'liste-devis': { sortis: [`devis-${ouverts[0].devisId}`, ''], entres: [`devis-${ouverts[0].devisId}`, ''], deplaces: 0 },
+    });
+    assert.deepEqual(await ecranLu(p), await redessine(p));
+  });
+  await t.test('"Refusé" under the filter "En attente": the row leaves and the 101st comes in', async () => {
+    await ouvreGrand({ ...grand(), filtre: 'attente' });
+    const lignes = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => e.id));
+    await suivreListes(p);
+    await p.click(premier('liste-devis', 'rep', '[data-type="refuse"]'));
+    const apres = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => e.id));
+    const m = await mouvements(p);
+    assert.deepEqual(m['liste-devis'], { sortis: [lignes[0], ''], entres: [apres[99], ''], deplaces: 0 });
+    assert.equal(m['liste-valider'].deplaces, 0);
+    assert.deepEqual(await ecranLu(p), await redessine(p));
+  });
+  assert.deepEqual(s.erreurs, []);
+});
+
 test('the lists show 20 open items and 100 quotes, then "Afficher les N suivants"; counts cover everything', async () => {
   const p = s.page;
   await ouvreGrand();
