@@ -103,10 +103,23 @@ export function noterEnvoi() {
 let prochaine = null;
 let prevue = null;
 
+// Once the storage has refused the record (its quota is a few megabytes, a
+// record of thousands of quotes outgrows it), the saves that follow leave the
+// record's text to the file's turn, after the frame, instead of making it
+// before the screen shows the change: the file alone keeps them either way.
+// That turn tries the storage again, so a record that fits once more goes
+// back to being stored at once.
+let stockageRefuse = false;
+
 function envoyerFichier() {
   const p = prochaine;
   prochaine = null;
   if (!p) return Promise.resolve();
+  if (p.texte === null) {
+    p.texte = texteRegistre(p.etat);
+    p.stocke = Elv.stock.ecrire(p.cle, p.etat, { muet: true, texte: p.texte });
+    stockageRefuse = !p.stocke;
+  }
   return window.elvEcrireRegistre(p.texte, p.rev).then(
     async (ecrit) => {
       // The file holds a later revision: another window saved meanwhile.
@@ -131,10 +144,11 @@ function apresImage(f) {
   setTimeout(une, 100);
 }
 
-function prevoirFichier(texte, rev, stocke, pourEnvoi) {
+// `texte` null: made at the file's turn from `etat`, and offered to the storage then.
+function prevoirFichier({ texte, rev, stocke, pourEnvoi, cle, etat }) {
   // A save refused by the storage and skipped here still tells its validation.
   const envoi = pourEnvoi || Boolean(prochaine && !prochaine.stocke && prochaine.envoi);
-  prochaine = { texte, rev, stocke, envoi };
+  prochaine = { texte, rev, stocke, envoi, cle, etat };
   if (prevue) return;
   prevue = suivre(new Promise((fini) => {
     apresImage(() => {
@@ -161,9 +175,14 @@ export function enregistrer(cle, etat) {
     if (!stocke) signalerEchec(pourEnvoi);
     return stocke;
   }
+  if (stockageRefuse) {
+    prevoirFichier({ texte: null, rev: revision, stocke: false, pourEnvoi, cle, etat });
+    return false;
+  }
   const texte = texteRegistre(etat);
   const stocke = Elv.stock.ecrire(cle, etat, { muet: true, texte });
-  prevoirFichier(texte, revision, stocke, pourEnvoi);
+  stockageRefuse = !stocke;
+  prevoirFichier({ texte, rev: revision, stocke, pourEnvoi });
   return stocke;
 }
 

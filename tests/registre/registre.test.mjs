@@ -214,20 +214,63 @@ test('a save that neither store took shows its message last, after the action\'s
   }
 });
 
-test('a validation whose record could not be saved says it may come back', async () => {
-  const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
-  mkdirSync(join(dossier, 'relances.json'));
-  const r = record(1, 'Atelier Mercier');
-  r.devis[0].statut = 'attente';
-  r.devis[0].dateEnvoi = '2000-01-01';
-  r.derniereBoucle = '2000-01-01';
-  r.reglages.arret = 100000; // a follow-up, not a proposal to close
-  const { page } = await ouvrir({ dossier, local: r });
-  await page.waitForSelector('[data-action="valider"]');
+test('a validation whose record could not be saved says it may come back', async (t) => {
+  // After a first refusal the storage is no longer offered the record before the
+  // screen is drawn, only with the file's write: the validation is told all the same.
+  for (const apresUnRefus of [false, true]) {
+    await t.test(apresUnRefus ? 'the storage already refused a save' : 'the first save the storage refuses', async () => {
+      const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+      mkdirSync(join(dossier, 'relances.json'));
+      const r = record(1, 'Atelier Mercier');
+      r.devis[0].statut = 'attente';
+      r.devis[0].dateEnvoi = '2000-01-01';
+      r.derniereBoucle = '2000-01-01';
+      r.reglages.arret = 100000; // a follow-up, not a proposal to close
+      const { page } = await ouvrir({ dossier, local: r });
+      await page.waitForSelector('[data-action="valider"]');
+      await remplirStockage(page);
+      if (apresUnRefus) {
+        // Without even its last record, so that a save of any size is refused.
+        await page.evaluate((c) => localStorage.removeItem(c), CLE);
+        await remplirStockage(page);
+        await page.click('#filtres [data-filtre="tous"]');
+        await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+      }
+      await page.click('[data-action="valider"]');
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent.startsWith(m + ' La'), ECHEC);
+      assert.equal(await toast(page), ECHEC + ' La relance envoyée pourra vous être proposée de nouveau.');
+      await page.close();
+    });
+  }
+});
+
+test('once the storage refused the record, the file keeps every save, and the storage takes it again when it has room', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
+  await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
-  await page.click('[data-action="valider"]');
-  await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent.startsWith(m), ECHEC);
-  assert.equal(await toast(page), ECHEC + ' La relance envoyée pourra vous être proposée de nouveau.');
+  for (const revision of [3, 4]) {
+    await page.click('[data-action="jour+1"]');
+    assert.equal((await attendreFichier(dossier, (r) => r.revision === revision)).decalage, revision - 2);
+    assert.equal((await stocke(page)).revision, 2);
+  }
+  await attendre(200);
+  assert.notEqual(await toast(page), ECHEC);
+
+  // Room again: the next save reaches the storage with the file's write, and the
+  // one after at once, as before any refusal.
+  await page.evaluate(() => {
+    for (const cle of Object.keys(localStorage)) if (cle.startsWith('remplissage-')) localStorage.removeItem(cle);
+  });
+  await page.click('[data-action="jour+1"]');
+  await attendreFichier(dossier, (r) => r.revision === 5);
+  const repris = await stocke(page);
+  assert.deepEqual([repris.revision, repris.decalage], [5, 3]);
+  const aussitot = await page.evaluate((cle) => {
+    document.querySelector('[data-action="jour+1"]').click();
+    return JSON.parse(localStorage.getItem(cle)).revision;
+  }, CLE);
+  assert.equal(aussitot, 6);
+  assert.equal((await attendreFichier(dossier, (r) => r.revision === 6)).decalage, 4);
   await page.close();
 });
 
