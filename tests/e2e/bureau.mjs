@@ -6,8 +6,9 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { attendre, quand } from '../outils/attente.mjs';
 
-export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+export { attendre, quand };
 
 // A search walks every window on the display; one that another program closes
 // meanwhile fails it with an X error, which is not "no such window": ask again.
@@ -27,15 +28,15 @@ export function fenetres(titre, pid) {
 }
 
 // Polls until the process shows a window of that title; gives up if it ends.
-export async function attendreFenetre(titre, enfant) {
-  for (;;) {
+export function attendreFenetre(titre, enfant) {
+  return quand(() => {
     const [id] = fenetres(titre, enfant.pid);
     if (id) return id;
     if (enfant.exitCode !== null || enfant.signalCode !== null) {
       throw new Error(`le processus est sorti (${enfant.exitCode}) sans fenêtre « ${titre} »`);
     }
-    await attendre(100);
-  }
+    return null;
+  }, `une fenêtre « ${titre} »`);
 }
 
 // Every window mapped on the display: popup menus carry no process id, so they
@@ -63,7 +64,7 @@ export function couleurs(id) {
 }
 
 export async function attendreDessin(id) {
-  while (couleurs(id) < 500) await attendre(200);
+  await quand(() => couleurs(id) >= 500, 'la fenêtre dessinée', undefined, 200);
 }
 
 export function cliquer(id, x, y, bouton = 1) {
@@ -103,6 +104,6 @@ export function faussesApplications() {
 }
 
 export async function attendreOuvertures(fausses, nombre) {
-  while (fausses.ouvertures().length < nombre) await attendre(100);
+  await quand(() => fausses.ouvertures().length >= nombre, `${nombre} adresse(s) remise(s) au système`);
   return fausses.ouvertures();
 }

@@ -12,17 +12,9 @@ import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, ecran, faussesApplications,
   fenetres, fermer, geometrie, touche, visibles,
 } from './bureau.mjs';
-import { dossierDonnees, lireEtat } from './stockage.mjs';
+import { attendreEtat, dossierDonnees, lireEtat } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
-
-async function attendreEtat(home, port, condition) {
-  for (;;) {
-    const etat = lireEtat(home, port);
-    if (etat && condition(etat)) return etat;
-    await attendre(200);
-  }
-}
 
 const premierPassage = (etat) => etat.journal.some((l) => l.type === 'boucle' && l.html && l.texte.startsWith('<b>Passage</b>'));
 const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;

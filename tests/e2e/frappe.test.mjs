@@ -8,17 +8,9 @@ import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from './bureau.mjs';
-import { lireEtat, lireRecord } from './stockage.mjs';
+import { attendreEtat, lireRecord } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
-
-async function attendreEtat(home, port, condition) {
-  for (;;) {
-    const etat = lireEtat(home, port);
-    if (etat && condition(etat)) return etat;
-    await attendre(200);
-  }
-}
 
 // Where the end of the first message area sits in a 1280 by 860 window.
 async function premierMessage(url) {

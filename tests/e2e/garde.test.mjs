@@ -12,21 +12,13 @@ import { demarrerHote, RACINE } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, faussesApplications, fenetres,
-  fermer, geometrie, touche,
+  fermer, geometrie, quand, touche,
 } from './bureau.mjs';
-import { CLE, lireEtat } from './stockage.mjs';
+import { CLE, attendreEtat } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 const ACCUEIL = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8')).accueil;
 const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;
-
-async function attendreEtat(home, port, condition) {
-  for (;;) {
-    const etat = lireEtat(home, port);
-    if (etat && condition(etat)) return etat;
-    await attendre(200);
-  }
-}
 
 // Where an element's centre sits in the window, read from the page's own layout
 // in a browser of the same viewport, with the same stored state.
@@ -99,7 +91,7 @@ test('la fenêtre reste l\'outil', async (t) => {
       const [web] = processusWeb(hote.enfant.pid);
       assert.ok(web, 'un processus web');
       process.kill(web, 'SIGKILL');
-      while (!processusWeb(hote.enfant.pid).some((p) => p !== web)) await attendre(200);
+      await quand(() => processusWeb(hote.enfant.pid).some((p) => p !== web), 'un nouveau processus web', undefined, 200);
       await attendre(1500);
       // Validating again counts from the sendings made before: the page took
       // its state back (a page starting afresh would have saved the example).
@@ -128,7 +120,7 @@ test('la fenêtre reste l\'outil', async (t) => {
         }
         await attendre(300);
         execFileSync('xdotool', ['mouseup', '1']);
-        while (!sortie.includes('fin')) await attendre(100);
+        await quand(() => sortie.includes('fin'), 'la fin du glisser');
         assert.ok(sortie.startsWith('debut'), 'le glisser a bien eu lieu');
         enfant.kill();
         await attendre(1500);
@@ -159,8 +151,7 @@ test('la fenêtre reste l\'outil', async (t) => {
         cliquer(id, menu.x, menu.y);
         await attendre(800);
         touche(id, 'Tab', 'Return');
-        let boite;
-        while (!(boite = fenetres('Enregistrer', hote.enfant.pid)[0])) await attendre(200);
+        const boite = await quand(() => fenetres('Enregistrer', hote.enfant.pid)[0], 'la boîte « Enregistrer »', undefined, 200);
         await attendre(800);
         return boite;
       };
@@ -168,7 +159,7 @@ test('la fenêtre reste l\'outil', async (t) => {
       await attendre(2000);
       assert.deepEqual(exports(home), []);
       touche(await exporter(), 'Return');
-      while (exports(documents).length === 0) await attendre(200);
+      await quand(() => exports(documents).length > 0, 'le fichier exporté', undefined, 200);
       const [fichier] = exports(documents);
       assert.match(fichier, /^devis-[^/]+\.csv$/);
       assert.deepEqual(exports(home), [join('Documents', fichier)]);

@@ -3,6 +3,7 @@
 import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { quand } from '../outils/attente.mjs';
 
 export const CLE = 'elvarin.relances';
 
@@ -31,6 +32,14 @@ export function lireEtat(home, port) {
   if (r.status !== 0 || !hex) return null;
   // Values are stored as UTF-16 little-endian.
   return JSON.parse(Buffer.from(hex, 'hex').toString('utf16le'));
+}
+
+// Until the storage's record satisfies `condition`; gives that record.
+export function attendreEtat(home, port, condition) {
+  return quand(() => {
+    const etat = lireEtat(home, port);
+    return etat && condition(etat) ? etat : null;
+  }, 'le record attendu dans le stockage', undefined, 200);
 }
 
 // The record file the host keeps in the data folder, or null.

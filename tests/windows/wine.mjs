@@ -6,21 +6,11 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { attendre, quand } from '../outils/attente.mjs';
 import { EXECUTABLE_WINDOWS } from './executable.mjs';
 
 const executer = promisify(execFile);
-export const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Polls until `condition` gives a truthy value; a stuck program fails the test
-// instead of hanging it.
-export async function quand(condition, quoi) {
-  for (let essai = 0; essai < 1200; essai++) {
-    const valeur = await condition();
-    if (valeur) return valeur;
-    await attendre(100);
-  }
-  throw new Error(`jamais arrivé : ${quoi}`);
-}
+export { attendre, quand };
 
 // `plus` adds to or overrides the prefix's environment.
 export async function preparerWine(plus = {}) {
