@@ -7,23 +7,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, quand } from '../outils/attente.mjs';
+import { chercherFenetres, xdotool } from '../outils/x11.mjs';
 
 export { attendre, quand };
-
-// A search walks every window on the display; one that another program closes
-// meanwhile fails it with an X error, which is not "no such window": ask again.
-function xdotool(...args) {
-  for (let essai = 0; ; essai++) {
-    const r = spawnSync('xdotool', args, { encoding: 'utf8' });
-    if (r.status === 0) return r.stdout.trim();
-    if (args[0] !== 'search' || !/X Error/.test(r.stderr) || essai === 50) return '';
-  }
-}
 
 // Windows of one process whose title is exactly `titre`.
 export function fenetres(titre, pid) {
   const motif = '^' + titre.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$';
-  const ids = xdotool('search', '--name', motif).split('\n').filter(Boolean);
+  const ids = chercherFenetres(motif);
   return pid === undefined ? ids : ids.filter((id) => xdotool('getwindowpid', id) === String(pid));
 }
 

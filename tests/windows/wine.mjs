@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { attendre, quand } from '../outils/attente.mjs';
+import { chercherFenetres } from '../outils/x11.mjs';
 import { EXECUTABLE_WINDOWS } from './executable.mjs';
 
 const executer = promisify(execFile);
@@ -48,18 +49,7 @@ export async function preparerWine(plus = {}) {
 }
 
 // X windows whose title matches the pattern (xdotool's regular expression).
-// xdotool says "none" with a failure status and nothing on stderr; an X error
-// means a window closed by another program during the search: ask again.
-export async function fenetres(motif) {
-  for (let essai = 0; ; essai++) {
-    try {
-      const { stdout } = await executer('xdotool', ['search', '--name', motif]);
-      return stdout.split('\n').filter(Boolean);
-    } catch (e) {
-      if (!/X Error/.test(e.stderr ?? '') || essai === 50) return [];
-    }
-  }
-}
+export const fenetres = chercherFenetres;
 
 export function nouvelleFenetre(motif, connues) {
   return quand(async () => (await fenetres(motif)).find((id) => !connues.includes(id)), `une fenêtre « ${motif} »`);
