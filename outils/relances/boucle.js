@@ -64,8 +64,10 @@ export function boucle(origine) {
     ligne += ' ' + classer.length + ' à classer après J+' + arret + ' (' + noms(nomsClasser) + ').';
   }
   if (!relances.length && !classer.length) ligne += " Rien à relancer aujourd'hui.";
-  ajouterAuJournal({ jour: J, heure: heure(), type: 'boucle', texte: Elv.typo(ligne), html: true });
+  const h = heure();
+  ajouterAuJournal({ jour: J, heure: h, type: 'boucle', texte: Elv.typo(ligne), html: true });
   etat.derniereBoucle = J;
+  etat.derniereBoucleHeure = h;
 }
 
 // One simulated day at a time, each with its own pass and journal line.

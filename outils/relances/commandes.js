@@ -4,6 +4,7 @@
 // screen only through what brancherEcran gave them, so nothing here imports it.
 import {
   etat, remplacerEtat, etatExemple, sauver, sauverBientot, ecrireEnAttente, jour, totalAttente, devisPar, itemPar,
+  enSimulation, commencerSimulation, finirSimulation, surLeReel,
 } from './etat.js';
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
 import * as O from './actions.js';
@@ -60,12 +61,15 @@ const MANQUE = {
 };
 
 // A quote without the address or number: the form opens on it, before the
-// redraw, so closing it gives the focus back to the button.
+// redraw, so closing it gives the focus back to the button. A simulated
+// follow-up is noted in the simulation's copy and goes nowhere.
 export function valider(id) {
   const touche = dItem(id);
   return agir(() => {
     const r = O.valider(id);
-    if (r.ok) {
+    if (r.ok && enSimulation()) {
+      Elv.toast("Simulation : rien n'est envoyé.");
+    } else if (r.ok) {
       Elv.ouvrirLien(r.lien);
       noterEnvoi();
     } else if (Object.hasOwn(MANQUE, r.raison)) {
@@ -79,8 +83,22 @@ export function valider(id) {
 export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
 export const classer = (id) => agir(() => O.classer(id), dItem(id));
 export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type), { items: [], devis: [devisId] });
-export const avancerJours = (n) => agir(() => changerJour(n));
-export const revenirDateDuJour = () => agir(revenirAujourdhui);
+
+// The simulated days run on a copy of the record, from the first day on.
+export function avancerJours(n) {
+  commencerSimulation();
+  return agir(() => changerJour(n));
+}
+
+// The copy goes and the record shows as it was: nothing to save. A record
+// stored on a simulated day by an earlier version comes back the old way.
+export function revenirDateDuJour() {
+  if (!finirSimulation()) return agir(revenirAujourdhui);
+  ecran.rendre();
+  const total = totalAttente();
+  ecran.animerTotal(total, total);
+  return undefined;
+}
 
 // The light changes: saved, with only their own piece redrawn (none for the
 // text, so the caret stays where the user is typing).
@@ -182,12 +200,13 @@ export const importerCSV = (texte) => epuiser(etapesImport(texte));
 // The same, a slice at a time (the import window), with its progress.
 export const importerCSVSuivi = (texte, progres) => derouler(etapesImport(texte), progres);
 
+// Both give the record itself, also during a simulation.
 export function exporterCSV() {
-  Elv.telecharger('devis-' + Elv.horodatage() + '.csv', texteExport(), 'text/csv;charset=utf-8');
+  Elv.telecharger('devis-' + Elv.horodatage() + '.csv', surLeReel(texteExport), 'text/csv;charset=utf-8');
 }
 
 export function sauvegarder() {
-  Elv.telecharger('relances-sauvegarde-' + Elv.horodatage() + '.json', texteSauvegarde(), 'application/json');
+  Elv.telecharger('relances-sauvegarde-' + Elv.horodatage() + '.json', surLeReel(texteSauvegarde), 'application/json');
 }
 
 // The state is replaced before agir notes the total: no count from the old figure.

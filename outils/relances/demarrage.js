@@ -1,7 +1,7 @@
 // Start-up: gives the commands their screen, takes the record from the newer
 // of the two stores, and runs the day check (the pass once a day by itself) at
 // opening, within a minute after midnight, and when the window comes back.
-import { etat, charger, completer, remplacerEtat, CLE } from './etat.js';
+import { etat, charger, completer, remplacerReel, enSimulation, CLE } from './etat.js';
 import { brancherEcran, verifierJour, ecrireEnAttente } from './commandes.js';
 import {
   avecFichier, lireFichier, rattraperFichier, surRecordExterieur, ecouterAutresFenetres, fermer, exterieur,
@@ -19,10 +19,12 @@ const PERIODE_MS = 60 * 1000;
 const ATTENTE_FICHIER_MS = 20000;
 
 // Another window saved a newer record: it becomes the state before anything
-// is saved over it.
+// is saved over it. During a simulation it takes the record's place, behind
+// the copy on screen, and shows on the return to today.
 function reprendre(r) {
-  remplacerEtat(completer(r));
-  Elv.stock.ecrire(CLE, etat, { muet: true });
+  const nouveau = remplacerReel(completer(r));
+  Elv.stock.ecrire(CLE, nouveau, { muet: true });
+  if (enSimulation()) return;
   rendre();
   verifierJour();
 }

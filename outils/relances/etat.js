@@ -142,6 +142,8 @@ let enAttente = 0;
 export function sauver() {
   if (enAttente) clearTimeout(enAttente);
   enAttente = 0;
+  // What the day simulator does stays in its copy.
+  if (reel) return true;
   return enregistrer(CLE, etat);
 }
 
@@ -156,6 +158,51 @@ export const aEcrire = () => enAttente !== 0;
 // about to close); gives whether the record is stored.
 export function ecrireEnAttente() {
   return enAttente ? sauver() : true;
+}
+
+// The day simulator works on a copy of the record: the record itself waits
+// here, untouched and never written over by the copy, and comes back as it was.
+let reel = null;
+
+export const enSimulation = () => reel !== null;
+
+export function commencerSimulation() {
+  if (reel) return;
+  // What was typed before belongs to the record: written now, not into the copy.
+  ecrireEnAttente();
+  reel = etat;
+  etat = structuredClone(etat);
+}
+
+// Gives whether a simulation was dropped.
+export function finirSimulation() {
+  if (!reel) return false;
+  if (enAttente) clearTimeout(enAttente);
+  enAttente = 0;
+  etat = reel;
+  reel = null;
+  return true;
+}
+
+// A record that replaces the record itself (another window's): during a
+// simulation it waits in the record's place, and the copy stays on screen.
+export function remplacerReel(nouveau) {
+  if (reel) reel = nouveau;
+  else etat = nouveau;
+  return nouveau;
+}
+
+// Runs `f` on the record itself, also during a simulation (the exports: no
+// simulated day ever leaves in a file).
+export function surLeReel(f) {
+  if (!reel) return f();
+  const copie = etat;
+  etat = reel;
+  try {
+    return f();
+  } finally {
+    etat = copie;
+  }
 }
 
 export function jour() {

@@ -1,6 +1,6 @@
 // The one modal window and the four windows of the tool: quote form, File menu,
 // import and settings. Closing never saves: what was typed is lost on purpose.
-import { etat, CANAUX, devisPar, jour } from './etat.js';
+import { etat, CANAUX, devisPar, jour, enSimulation } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
   importerCSVSuivi, exporterCSV, sauvegarder, restaurer, restaurerSauvegarde, rechargerExemple, toutEffacer,
@@ -30,13 +30,18 @@ function liberer() {
   isoles = [];
 }
 
+// Every window says it during a simulation: the settings, quotes or files
+// changed there go with the copy.
+const NOTE_SIMULATION = "Simulation en cours : ce que vous changez ici sera oublié au retour à aujourd'hui.";
+
 export function ouvrirFenetre(titre, corps, brancher) {
   const actif = document.activeElement;
   if (!zone().contains(actif)) retour = cleFocus(actif && actif !== document.body ? actif : controleEnCours());
+  const note = enSimulation() ? `<p class="discret note-simulation">${esc(Elv.typo(NOTE_SIMULATION))}</p>` : '';
   zone().innerHTML = '<div class="voile" data-fermer="1"><div class="fenetre" role="dialog" aria-modal="true" aria-labelledby="fenetre-titre">'
     + `<div class="fenetre-tete"><h2 class="titre-section" id="fenetre-titre">${titre}</h2>`
     + '<button type="button" class="fermer" data-fermer="1" aria-label="Fermer">×</button></div>'
-    + `${corps}</div></div>`;
+    + `${note}${corps}</div></div>`;
   isoler();
   const fenetre = zone().querySelector('.fenetre');
   if (brancher) brancher(fenetre);

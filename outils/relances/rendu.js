@@ -7,7 +7,7 @@
 // the pieces on screen by key, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
-  jour, totalAttente, devisPar, montantDe, htmlJournal,
+  jour, totalAttente, devisPar, montantDe, htmlJournal, enSimulation,
 } from './etat.js';
 
 const PILULES = { attente: 'statut-stylo', accepte: 'statut-encre', refuse: 'statut-gris', rappeler: 'statut-contour', classe: 'statut-gris' };
@@ -168,9 +168,16 @@ function cles() {
   };
 }
 
+const TEXTE_SIMULATION = "Jours simulés : rien n'est enregistré ni envoyé. "
+  + "« Revenir à aujourd'hui » rend vos devis tels qu'ils étaient.";
+
 export function rendreBandeau() {
   const b = el('bandeau');
-  if (etat.exemple) {
+  if (enSimulation()) {
+    ecrire('bandeau', '<span class="tampon-exemple">Simulation</span>'
+      + `<span>${esc(Elv.typo(TEXTE_SIMULATION))}</span>`);
+    b.hidden = false;
+  } else if (etat.exemple) {
     ecrire('bandeau', '<span class="tampon-exemple">Exemple, données fictives</span>'
       + "<span>Ces devis servent à essayer l'outil.</span>"
       + (Elv.FILM ? '' : '<button type="button" class="bouton-texte" data-action="vider">Effacer l\'exemple et commencer</button>'));
@@ -219,11 +226,18 @@ export function rendreTotal() {
     + `<div><dt>Acceptés (30 jours)</dt><dd>${esc(euros(acceptes))}</dd></div>`);
 }
 
-// The pass's own journal lines are the ones of type "boucle" that say "Passage".
+const HEURE = /^([01]\d|2[0-3]):[0-5]\d$/;
+
+// The day and time of the last pass, as the pass keeps them. A record kept
+// before the time was falls back on the newest line written by a pass itself:
+// only those are markup, and they open on the bold "Passage" (a client or a
+// postponement may say "Passage" too).
 function dernierPassage() {
+  const { derniereBoucle: jourPasse, derniereBoucleHeure: heurePasse } = etat;
+  if (jourPasse && typeof heurePasse === 'string' && HEURE.test(heurePasse)) return { jour: jourPasse, heure: heurePasse };
   for (let i = etat.journal.length - 1; i >= 0; i--) {
     const e = etat.journal[i];
-    if (e.type === 'boucle' && String(e.texte ?? '').includes('Passage')) return e;
+    if (e.type === 'boucle' && e.html === true && String(e.texte ?? '').startsWith('<b>Passage')) return e;
   }
   return null;
 }
@@ -243,7 +257,7 @@ export function rendreBoucle() {
   ecrire('dernier-passage', esc(e
     ? `Dernier passage : ${e.jour === J ? "aujourd'hui" : Elv.dateCourte(e.jour)} à ${Elv.heure(e.heure)}. Prochain : demain matin.`
     : "La boucle passe à l'ouverture, puis chaque matin."));
-  el('jour-zero').disabled = decalage === 0;
+  el('jour-zero').disabled = decalage === 0 && !enSimulation();
 }
 
 export const JOURNAL_VISIBLE = 40;

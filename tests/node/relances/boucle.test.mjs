@@ -142,3 +142,16 @@ test('smaller delays in the settings prepare the newly due follow-ups and keep e
   assert.ok(E.etat.aValider[1].texte.endsWith('\nPaul'));
   assert.equal(E.etat.reglages.signature, 'Paul');
 });
+
+test('the pass keeps its own day and time; later lines of the day do not move them', () => {
+  vide('2026-10-12', [devis('x', '2026-10-06', { client: 'Passage du Commerce' })]);
+  boucle('ouverture');
+  assert.deepEqual([E.etat.derniereBoucle, E.etat.derniereBoucleHeure], ['2026-10-12', '09:00']);
+  horloge.heure = '16:45';
+  A.plusTard('v-x-1');
+  assert.match(derniere().texte, /^Relance de Passage du Commerce reportée/);
+  assert.deepEqual([E.etat.derniereBoucle, E.etat.derniereBoucleHeure], ['2026-10-12', '09:00']);
+  horloge.heure = '07:00';
+  changerJour(1);
+  assert.deepEqual([E.etat.derniereBoucle, E.etat.derniereBoucleHeure], ['2026-10-13', '07:00']);
+});
