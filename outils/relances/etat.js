@@ -42,6 +42,10 @@ export function etatVide() {
 // The live state. Importers see every replacement through the live binding.
 export let etat = etatVide();
 
+// The day simulator works on a copy of the record: the record itself waits
+// here, untouched and never written over by the copy, and comes back as it was.
+let reel = null;
+
 export function remplacerEtat(nouveau) {
   etat = nouveau;
   return etat;
@@ -159,10 +163,6 @@ export const aEcrire = () => enAttente !== 0;
 export function ecrireEnAttente() {
   return enAttente ? sauver() : true;
 }
-
-// The day simulator works on a copy of the record: the record itself waits
-// here, untouched and never written over by the copy, and comes back as it was.
-let reel = null;
 
 export const enSimulation = () => reel !== null;
 
