@@ -118,6 +118,8 @@ async function attendreFichier(dossier, condition) {
 }
 const stocke = (page) => page.evaluate((c) => JSON.parse(localStorage.getItem(c)), CLE);
 const clients = (r) => r.devis.map((d) => d.client);
+// A change that saves, seen in the record: the quote list's filter.
+const filtrer = (page, code) => page.click(`#filtres [data-filtre="${code}"]`);
 const toast = (page) => page.evaluate(() => document.querySelector('.toast.visible')?.textContent ?? null);
 
 // Fills the origin's quota, down to single characters, so that the next save fails.
@@ -181,9 +183,9 @@ test('a save that the storage refuses is kept whole in the file, without a word,
   const { page, dossier, url } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
   await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
-  await page.click('[data-action="jour+1"]');
+  await filtrer(page, 'tous');
   const f = await attendreFichier(dossier, (r) => r.revision === 3);
-  assert.equal(f.decalage, 1);
+  assert.equal(f.filtre, 'tous');
   assert.equal((await stocke(page)).revision, 2);
   await attendre(200);
   assert.notEqual(await toast(page), ECHEC);
@@ -248,9 +250,9 @@ test('once the storage refused the record, the file keeps every save, and the st
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
   await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
-  for (const revision of [3, 4]) {
-    await page.click('[data-action="jour+1"]');
-    assert.equal((await attendreFichier(dossier, (r) => r.revision === revision)).decalage, revision - 2);
+  for (const [revision, filtre] of [[3, 'tous'], [4, 'clos']]) {
+    await filtrer(page, filtre);
+    assert.equal((await attendreFichier(dossier, (r) => r.revision === revision)).filtre, filtre);
     assert.equal((await stocke(page)).revision, 2);
   }
   await attendre(200);
@@ -261,16 +263,16 @@ test('once the storage refused the record, the file keeps every save, and the st
   await page.evaluate(() => {
     for (const cle of Object.keys(localStorage)) if (cle.startsWith('remplissage-')) localStorage.removeItem(cle);
   });
-  await page.click('[data-action="jour+1"]');
+  await filtrer(page, 'attente');
   await attendreFichier(dossier, (r) => r.revision === 5);
   const repris = await stocke(page);
-  assert.deepEqual([repris.revision, repris.decalage], [5, 3]);
+  assert.deepEqual([repris.revision, repris.filtre], [5, 'attente']);
   const aussitot = await page.evaluate((cle) => {
-    document.querySelector('[data-action="jour+1"]').click();
+    document.querySelector('#filtres [data-filtre="rappeler"]').click();
     return JSON.parse(localStorage.getItem(cle)).revision;
   }, CLE);
   assert.equal(aussitot, 6);
-  assert.equal((await attendreFichier(dossier, (r) => r.revision === 6)).decalage, 4);
+  assert.equal((await attendreFichier(dossier, (r) => r.revision === 6)).filtre, 'rappeler');
   await page.close();
 });
 
@@ -280,13 +282,13 @@ test('another window\'s newer record is taken before anything is saved over it',
     const autre = await nav.contexte.newPage();
     await autre.goto(url);
     await autre.waitForSelector('#liste-devis');
-    await autre.click('[data-action="jour+1"]');
-    await page.waitForSelector('[data-action="jour0"]');
+    await autre.click('#liste-devis [data-type="accepte"]');
+    await page.waitForSelector('#liste-devis [data-type="attente"]');
     // The first window's next change goes on top of the other's, not over it.
-    await page.click('[data-action="jour+1"]');
+    await filtrer(page, 'clos');
     const s = await stocke(page);
-    assert.equal(s.decalage, 2);
-    assert.equal(s.journal.filter((l) => l.texte.includes('jour simulé')).length, 2);
+    assert.deepEqual([s.devis[0].statut, s.filtre], ['accepte', 'clos']);
+    assert.equal(s.journal.filter((l) => l.texte.includes('accepté')).length, 1);
     await autre.close();
     await page.close();
   });
@@ -295,7 +297,7 @@ test('another window\'s newer record is taken before anything is saved over it',
     await attendreFichier(dossier, (r) => r.revision === 1);
     // Another process of the tool wrote the file meanwhile.
     writeFileSync(join(dossier, 'relances.json'), JSON.stringify(record(50, 'Menuiserie Roux', aujourdhui()), null, 2));
-    await page.click('[data-action="jour+1"]');
+    await filtrer(page, 'tous');
     await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Menuiserie Roux'));
     const f = lireFichier(dossier);
     assert.equal(f.revision, 50);
@@ -348,13 +350,13 @@ test('in a plain browser the File menu has no automatic backups', async () => {
 test('before the window closes, the page\'s function settles once the file has every save', async () => {
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
   const revision = await page.evaluate(async () => {
-    document.querySelector('[data-action="jour+7"]').click();
+    document.querySelector('#filtres [data-filtre="tous"]').click();
     await window.elvAvantFermeture();
     return JSON.parse(localStorage.getItem('elvarin.relances')).revision;
   });
   const f = lireFichier(dossier);
   assert.equal(f.revision, revision);
-  assert.equal(f.decalage, 7);
+  assert.equal(f.filtre, 'tous');
   assert.ok(existsSync(join(dossier, 'relances.json')));
   await page.close();
 });
@@ -370,16 +372,16 @@ test('saves made before the screen is drawn reach the file as one, the newest; a
     };
   });
   const revision = await page.evaluate(() => {
-    for (let i = 0; i < 3; i++) document.querySelector('[data-action="jour+1"]').click();
+    for (const code of ['tous', 'clos', 'attente']) document.querySelector(`#filtres [data-filtre="${code}"]`).click();
     return JSON.parse(localStorage.getItem('elvarin.relances')).revision;
   });
   const f = await attendreFichier(dossier, (r) => r.revision === revision);
-  assert.equal(f.decalage, 3);
+  assert.equal(f.filtre, 'attente');
   assert.deepEqual(await page.evaluate(() => window.ecritures), [revision]);
 
-  // One more day, then at once "Tout effacer": its copy has the fourth day.
+  // One more change, then at once "Tout effacer": its copy has that change.
   await page.evaluate(() => {
-    document.querySelector('[data-action="jour+1"]').click();
+    document.querySelector('#filtres [data-filtre="rappeler"]').click();
     document.querySelector('[data-action="menu"]').click();
     document.querySelector('[data-m="effacer"]').click();
   });
@@ -388,7 +390,40 @@ test('saves made before the screen is drawn reach the file as one, the newest; a
   const copies = readdirSync(join(dossier, 'sauvegardes'))
     .map((n) => JSON.parse(readFileSync(join(dossier, 'sauvegardes', n), 'utf8')))
     .sort((a, b) => b.revision - a.revision);
-  assert.equal(copies[0].decalage, 4);
+  assert.equal(copies[0].filtre, 'rappeler');
   assert.equal(copies[0].devis.length, 1);
+  await page.close();
+});
+
+test('a simulation with a validation leaves the storage and the file byte for byte as they were', async () => {
+  const r = record(1, 'Atelier Mercier');
+  r.devis[0].email = 'atelier@example.com';
+  const { page, dossier, erreurs } = await ouvrir({ fichier: r });
+  await attendreFichier(dossier, (f) => f.revision === 2);
+  const stores = async () => ({
+    fichier: readFileSync(join(dossier, 'relances.json'), 'utf8'),
+    local: await page.evaluate((c) => localStorage.getItem(c), CLE),
+  });
+  // A change just before the simulation: the record's, in both stores.
+  await filtrer(page, 'tous');
+  await attendreFichier(dossier, (f) => f.filtre === 'tous');
+  const avant = await stores();
+  assert.equal(avant.local, avant.fichier);
+
+  await page.click('[data-action="jour+7"]');
+  await page.fill('#liste-valider textarea.message', 'Texte simulé');
+  await page.click('#liste-valider [data-action="valider"]');
+  await page.waitForFunction(() => document.querySelector('.toast.visible')?.textContent === 'Simulation\u00a0: rien n\'est envoyé.');
+  await page.click('[data-action="jour+1"]');
+  // The window closing in the middle of it writes nothing of the copy.
+  await page.evaluate(() => window.elvAvantFermeture());
+  await attendre(300);
+  assert.deepEqual(await stores(), avant);
+
+  await page.click('[data-action="jour0"]');
+  await page.evaluate(() => window.elvAvantFermeture());
+  await attendre(300);
+  assert.deepEqual(await stores(), avant);
+  assert.deepEqual(erreurs, []);
   await page.close();
 });
