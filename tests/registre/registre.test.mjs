@@ -118,8 +118,10 @@ async function attendreFichier(dossier, condition) {
 }
 const stocke = (page) => page.evaluate((c) => JSON.parse(localStorage.getItem(c)), CLE);
 const clients = (r) => r.devis.map((d) => d.client);
-// A change that saves, seen in the record: the quote list's filter.
+// Changes that save, seen in the record: the quote list's filter; an answer,
+// then the return to waiting, each with its journal line (the record grows).
 const filtrer = (page, code) => page.click(`#filtres [data-filtre="${code}"]`);
+const repondre = (page) => page.click('#liste-devis [data-action="rep"]');
 const toast = (page) => page.evaluate(() => document.querySelector('.toast.visible')?.textContent ?? null);
 
 // Fills the origin's quota, down to single characters, so that the next save fails.
@@ -183,9 +185,9 @@ test('a save that the storage refuses is kept whole in the file, without a word,
   const { page, dossier, url } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
   await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
-  await filtrer(page, 'tous');
+  await repondre(page);
   const f = await attendreFichier(dossier, (r) => r.revision === 3);
-  assert.equal(f.filtre, 'tous');
+  assert.equal(f.devis[0].statut, 'accepte');
   assert.equal((await stocke(page)).revision, 2);
   await attendre(200);
   assert.notEqual(await toast(page), ECHEC);
@@ -250,9 +252,9 @@ test('once the storage refused the record, the file keeps every save, and the st
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
   await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
-  for (const [revision, filtre] of [[3, 'tous'], [4, 'clos']]) {
-    await filtrer(page, filtre);
-    assert.equal((await attendreFichier(dossier, (r) => r.revision === revision)).filtre, filtre);
+  for (const [revision, statut] of [[3, 'accepte'], [4, 'attente']]) {
+    await repondre(page);
+    assert.equal((await attendreFichier(dossier, (r) => r.revision === revision)).devis[0].statut, statut);
     assert.equal((await stocke(page)).revision, 2);
   }
   await attendre(200);
@@ -263,16 +265,16 @@ test('once the storage refused the record, the file keeps every save, and the st
   await page.evaluate(() => {
     for (const cle of Object.keys(localStorage)) if (cle.startsWith('remplissage-')) localStorage.removeItem(cle);
   });
-  await filtrer(page, 'attente');
+  await filtrer(page, 'tous');
   await attendreFichier(dossier, (r) => r.revision === 5);
   const repris = await stocke(page);
-  assert.deepEqual([repris.revision, repris.filtre], [5, 'attente']);
+  assert.deepEqual([repris.revision, repris.filtre], [5, 'tous']);
   const aussitot = await page.evaluate((cle) => {
-    document.querySelector('#filtres [data-filtre="rappeler"]').click();
+    document.querySelector('#filtres [data-filtre="clos"]').click();
     return JSON.parse(localStorage.getItem(cle)).revision;
   }, CLE);
   assert.equal(aussitot, 6);
-  assert.equal((await attendreFichier(dossier, (r) => r.revision === 6)).filtre, 'rappeler');
+  assert.equal((await attendreFichier(dossier, (r) => r.revision === 6)).filtre, 'clos');
   await page.close();
 });
 
