@@ -68,3 +68,18 @@ export function etatDe({ devis: liste = [], aValider = [], journal = [], ...autr
     devis: liste, aValider, journal, ...autres,
   };
 }
+
+// Links handed to the system are recorded instead of followed (liensOuverts);
+// downloads go on.
+export function enregistrerLiens(page) {
+  return page.addInitScript(() => {
+    const cliquer = HTMLAnchorElement.prototype.click;
+    window.liensOuverts = [];
+    HTMLAnchorElement.prototype.click = function clic() {
+      if (this.download) return cliquer.call(this);
+      window.liensOuverts.push(this.href);
+      return undefined;
+    };
+  });
+}
+export const liensOuverts = (page) => page.evaluate(() => window.liensOuverts);

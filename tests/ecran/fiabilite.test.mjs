@@ -5,21 +5,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import { preparer, ouvrir, stocke, texte, devis, etatDe, NB, JOUR } from './aide.mjs';
+import { preparer, ouvrir, stocke, texte, devis, etatDe, NB, JOUR, enregistrerLiens, liensOuverts } from './aide.mjs';
 
 let s;
 before(async () => {
   s = await preparer();
-  // Links handed to the system are recorded instead of followed; downloads go on.
-  await s.page.addInitScript(() => {
-    const cliquer = HTMLAnchorElement.prototype.click;
-    window.liensOuverts = [];
-    HTMLAnchorElement.prototype.click = function clic() {
-      if (this.download) return cliquer.call(this);
-      window.liensOuverts.push(this.href);
-      return undefined;
-    };
-  });
+  await enregistrerLiens(s.page);
 });
 after(async () => { await s.fermer(); });
 const ouvre = (options) => ouvrir(s.page, s.hote.url, options);
@@ -27,7 +18,6 @@ const ouvre = (options) => ouvrir(s.page, s.hote.url, options);
 const fixture = (nom) => readFileSync(new URL(`../fixtures/csv/${nom}`, import.meta.url));
 const toast = (page) => page.locator('.toast-zone .toast.visible').textContent();
 const fenetres = (page) => page.locator('#fenetre-zone .fenetre').count();
-const liensOuverts = (page) => page.evaluate(() => window.liensOuverts);
 const confirmer = (page) => new Promise((r) => page.once('dialog', async (d) => { r(d.message()); await d.accept(); }));
 const stockeBrut = (page) => page.evaluate(() => localStorage.getItem('elvarin.relances'));
 

@@ -4,27 +4,17 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { preparer, ouvrir, texte, devis, etatDe, NB, JOUR, CLE } from './aide.mjs';
+import { preparer, ouvrir, texte, devis, etatDe, NB, JOUR, CLE, enregistrerLiens, liensOuverts } from './aide.mjs';
 
 let s;
 before(async () => {
   s = await preparer();
-  // Links handed to the system are recorded instead of followed; downloads go on.
-  await s.page.addInitScript(() => {
-    const cliquer = HTMLAnchorElement.prototype.click;
-    window.liensOuverts = [];
-    HTMLAnchorElement.prototype.click = function clic() {
-      if (this.download) return cliquer.call(this);
-      window.liensOuverts.push(this.href);
-      return undefined;
-    };
-  });
+  await enregistrerLiens(s.page);
 });
 after(async () => { await s.fermer(); });
 const ouvre = (options) => ouvrir(s.page, s.hote.url, options);
 
 const brut = (page) => page.evaluate((cle) => localStorage.getItem(cle), CLE);
-const liensOuverts = (page) => page.evaluate(() => window.liensOuverts);
 const toast = (page) => page.locator('.toast-zone .toast.visible').textContent();
 const ecranEntier = (page) => page.evaluate(() => document.getElementById('bandeau').outerHTML
   + document.getElementById('page').innerHTML);
