@@ -144,6 +144,7 @@ const CAS = [
     ['#devis-f [data-type="attente"]'], '#devis-a [data-action="editer"]'],
   ['"+1 jour": the same button', {}, ['#jour-plus-1'], '#jour-plus-1'],
   ['"Revenir à aujourd\'hui", then disabled: the heading', { decalage: 3, derniereBoucle: '2026-10-15' }, ['#jour-zero'], '#titre-boucle'],
+  ['"Revenir à aujourd\'hui" after "+1 jour": the heading', {}, ['#jour-plus-1', '#jour-zero'], '#titre-boucle'],
   ['clearing the example: what the banner then offers', null, ['#bandeau [data-action="vider"]', 'oui'], '#bandeau [data-action="reglages"]'],
   ['a quote saved from its form: its name again', {}, ['#devis-a [data-action="editer"]', '#form-devis [type="submit"]'], '#devis-a [data-action="editer"]'],
   ['a quote deleted from its form: the next row', {}, ['#devis-a [data-action="editer"]', '[data-action="supprimer-devis"]', 'oui'],
