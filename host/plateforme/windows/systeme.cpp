@@ -71,6 +71,16 @@ void reglerEcoute(std::intptr_t socket) {
                reinterpret_cast<const char*>(&oui), sizeof oui);
 }
 
+void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcriture) {
+    const auto s = static_cast<SOCKET>(socket);
+    const DWORD ms = static_cast<DWORD>(delaiEcriture.count());
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    // The head and the page go out in two writes: without this, the page's
+    // last segment waits for the peer's delayed acknowledgement.
+    BOOL oui = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&oui), sizeof oui);
+}
+
 void message(const std::string& titre, const std::string& texte) {
     MessageBoxW(nullptr, versUtf16(texte).c_str(), versUtf16(titre).c_str(), MB_OK | MB_ICONINFORMATION);
 }
