@@ -3,6 +3,7 @@
 #include "connexions.hpp"
 #include "http.hpp"
 #include "plateforme.hpp"
+#include "sockets.hpp"
 
 #include <httplib.h>
 
@@ -14,14 +15,13 @@
 #include <thread>
 #include <vector>
 
-// cpp-httplib only opens the listening socket here, with four socket helpers
-// and its portable poll. Connections are accepted and waited on by the loop
+// cpp-httplib only opens the listening socket here, with five socket helpers. Connections are accepted and waited on by the loop
 // below; requests are read and answered by http.hpp, within its limits. What
 // this file takes from the library beyond its public interface, checked
 // against the version below (Debian 12's, scripts/httplib.sh):
 //   - Server::svr_sock_, the listening socket that bind_to_port opens;
 //   - detail::read_socket, send_socket, shutdown_socket, close_socket,
-//     set_nonblocking, and poll (WSAPoll on Windows).
+//     set_nonblocking.
 static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
               "serveur.cpp relies on cpp-httplib internals: check them against this version");
 
@@ -247,8 +247,7 @@ struct Serveur::Impl final : httplib::Server {
             if (accepte) ensemble.push_back({ecoute, POLLIN, 0});
             const size_t premier = ensemble.size();
             for (socket_t s : attente) ensemble.push_back({s, POLLIN, 0});
-            if (poll(ensemble.data(), static_cast<decltype(ensemble.size())>(ensemble.size()), -1) < 0)
-                continue;
+            if (plateforme::attendreSockets(ensemble.data(), ensemble.size()) < 0) continue;
 
             if (ensemble[0].revents) {
                 char tampon[64];
@@ -288,9 +287,14 @@ struct Serveur::Impl final : httplib::Server {
 
     // Takes every connection waiting in the queue.
     void accepter(socket_t ecoute, std::vector<socket_t>& attente, socket_t& enSuspens) {
-        while (enSuspens == INVALID_SOCKET) {
+        for (bool premier = true; enSuspens == INVALID_SOCKET; premier = false) {
             const socket_t sock = ::accept(ecoute, nullptr, nullptr);
-            if (sock == INVALID_SOCKET) return; // the queue is empty (or the socket failed)
+            if (sock == INVALID_SOCKET) {
+                // Said ready, yet nothing to take: out of descriptors, most
+                // likely. A pause, instead of a loop that spins until one frees.
+                if (premier) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
             // Accepted sockets may inherit the listening socket's mode.
             httplib::detail::set_nonblocking(sock, false);
             plateforme::reglerConnexion(static_cast<std::intptr_t>(sock), DELAI_ECRITURE);

@@ -1,6 +1,7 @@
 // Linux system services: the protocol-handler hand-over (xdg-open) and message
 // boxes (GTK dialogs, or standard error without a display).
 #include "plateforme.hpp"
+#include "sockets.hpp"
 
 #include <gtk/gtk.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -43,6 +45,8 @@ void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcritu
     int oui = 1;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
 }
+
+int attendreSockets(::pollfd* ensemble, std::size_t nombre) { return ::poll(ensemble, nombre, -1); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // message box and the data folder.
 #include "ligne_commande.hpp"
 #include "plateforme.hpp"
+#include "sockets.hpp"
 #include "texte.hpp"
 
 #include <objbase.h>
@@ -79,6 +80,10 @@ void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcritu
     // last segment waits for the peer's delayed acknowledgement.
     BOOL oui = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&oui), sizeof oui);
+}
+
+int attendreSockets(::pollfd* ensemble, std::size_t nombre) {
+    return WSAPoll(ensemble, static_cast<ULONG>(nombre), -1);
 }
 
 void message(const std::string& titre, const std::string& texte) {
