@@ -35,6 +35,10 @@ void lancerGestionnaire(const std::string& adresse);
 // still name (Linux), it is set here.
 void reglerEcoute(std::intptr_t socket);
 
+// Sets the options of an accepted connection (a native socket handle): a send
+// that moves nothing for `delaiEcriture` fails; small writes go out at once.
+void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcriture);
+
 // Modal information box, one OK button, no owner; returns once dismissed.
 // Texts are UTF-8.
 void message(const std::string& titre, const std::string& texte);
@@ -48,6 +52,27 @@ std::filesystem::path dossierDonnees();
 // the old file or the new one, never a torn one. On failure `cible` is as it was,
 // the temporary file is gone, and `erreur` says why.
 bool ecrireAtomique(const std::filesystem::path& cible, std::string_view contenu, std::string& erreur);
+
+// Holds the data folder for this process: a lock on a file in it, which the
+// system lets go of when the process ends, however it ends. One folder, one
+// running tool.
+class VerrouDossier {
+public:
+    enum class Etat {
+        Tenu,       // ours until the object goes
+        DejaTenu,   // another running process holds it
+        Impossible, // no lock could be made (folder missing, read-only, ...)
+    };
+    explicit VerrouDossier(const std::filesystem::path& dossier);
+    ~VerrouDossier();
+    VerrouDossier(const VerrouDossier&) = delete;
+    VerrouDossier& operator=(const VerrouDossier&) = delete;
+    Etat etat() const { return etat_; }
+
+private:
+    std::intptr_t poignee = -1;
+    Etat etat_ = Etat::Impossible;
+};
 
 // The text of the first document-created script: gives the page
 // window.external.invoke(texte), which posts one text message to the host.

@@ -20,7 +20,7 @@ Connexions::Admission Connexions::admettre(Id id, Instant maintenant) {
         }
         auto choisie = table.end();
         for (auto it = table.begin(); it != table.end(); ++it) {
-            if (it->second.occupee || it->second.partante) continue;
+            if (it->second.partante) continue;
             if (choisie == table.end() || it->second.derniere < choisie->second.derniere) choisie = it;
         }
         if (choisie == table.end()) return a;
@@ -35,10 +35,6 @@ Connexions::Admission Connexions::admettre(Id id, Instant maintenant) {
 
 void Connexions::activite(Id id, Instant maintenant) {
     if (auto it = table.find(id); it != table.end()) it->second.derniere = maintenant;
-}
-
-void Connexions::occupee(Id id, bool oui) {
-    if (auto it = table.find(id); it != table.end()) it->second.occupee = oui;
 }
 
 void Connexions::retirer(Id id) {

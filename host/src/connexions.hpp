@@ -27,16 +27,14 @@ public:
         std::optional<Id> evincee; // to close now, to make room
         bool attendre = false;     // not refused: ask again once one has gone
     };
-    // A new connection. At the cap, the one idle the longest (not writing an
-    // answer, not already leaving) gives way; with none such, the new one is
-    // refused. Connections leaving but not yet gone count, up to a margin past
-    // which the newcomer waits for them.
+    // A new connection. At the cap, the one that has moved nothing for the
+    // longest (not already leaving) gives way: idle between requests, or stuck
+    // writing an answer that its peer does not read. Connections leaving but
+    // not yet gone count, up to a margin past which the newcomer waits for them.
     Admission admettre(Id id, Instant maintenant);
 
-    // Bytes came or an answer was sent: the connection is not idle.
+    // Bytes came, or part of an answer went out: the connection is not idle.
     void activite(Id id, Instant maintenant);
-    // Writing an answer: such a connection is never chosen.
-    void occupee(Id id, bool oui);
     void retirer(Id id);
 
     size_t nombre() const { return table.size(); }
@@ -46,6 +44,11 @@ public:
         return ids;
     }
     bool presente(Id id) const { return table.count(id) != 0; }
+    // Told to leave: its thread closes it instead of keeping it.
+    bool partante(Id id) const {
+        auto it = table.find(id);
+        return it != table.end() && it->second.partante;
+    }
 
     // Extra room for connections told to leave that have not closed yet.
     static constexpr size_t MARGE = 32;
@@ -53,7 +56,6 @@ public:
 private:
     struct Etat {
         Instant derniere;
-        bool occupee = false;
         bool partante = false;
     };
     size_t plafond;

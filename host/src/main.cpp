@@ -7,6 +7,7 @@
 int main() {
     tavolin::plateforme::preparerFil();
     tavolin::Lancement lancement;
+    lancement.donnees = tavolin::plateforme::dossierDonnees();
     lancement.message = tavolin::plateforme::message;
     lancement.ouvrir = tavolin::ouvrir;
     lancement.fenetre = tavolin::hoteFenetre;

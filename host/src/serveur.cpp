@@ -3,126 +3,97 @@
 #include "connexions.hpp"
 #include "http.hpp"
 #include "plateforme.hpp"
+#include "sockets.hpp"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-// cpp-httplib only accepts connections here: its listening socket and accept
-// loop, and four socket helpers. Requests are read and answered by http.hpp,
-// within its limits. What this file takes from the library beyond its public
-// interface, checked against the version below (Debian 12's, scripts/httplib.sh):
-//   - Server::process_and_close_socket, overridden: called once per accepted
-//     socket, through the task queue, and owns it from then on;
-//   - Server::svr_sock_, the listening socket, closed to stop;
-//   - detail::read_socket, send_socket, shutdown_socket, close_socket.
+// cpp-httplib only opens the listening socket here, with five socket helpers. Connections are accepted and waited on by the loop
+// below; requests are read and answered by http.hpp, within its limits. What
+// this file takes from the library beyond its public interface, checked
+// against the version below (Debian 12's, scripts/httplib.sh):
+//   - Server::svr_sock_, the listening socket that bind_to_port opens;
+//   - detail::read_socket, send_socket, shutdown_socket, close_socket,
+//     set_nonblocking.
 static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
               "serveur.cpp relies on cpp-httplib internals: check them against this version");
 
 namespace tavolin {
-namespace {
 
-// Set on the accept loop's thread while it closes a connection that could not
-// get a thread of its own.
-thread_local bool sansFil = false;
-
-} // namespace
-
+// Connections wait for their next request in one poll set, watched by one
+// thread, the same on every system: an idle connection costs no thread, and the
+// one that gives way at the cap is closed there and then. A connection gets a
+// thread of its own only while a request is read and answered; then it goes
+// back to the set, unless the peer asked for the end.
 struct Serveur::Impl final : httplib::Server {
     std::string_view page;
+    std::string empreinte; // set before the loop starts
     std::thread fil;
     bool demarre = false;
 
     std::mutex verrou;
     std::condition_variable finies;
-    std::condition_variable partie; // a connection left the table
     Connexions connexions;
-    size_t enCours = 0; // counted from the accept, before the thread runs
+    size_t enCours = 0;            // threads answering
+    std::vector<socket_t> retours; // given back by their threads, for the loop
     bool arret = false;
-
-    // One thread per connection, never a pool: an idle keep-alive connection
-    // must not keep a new one waiting.
-    struct FilParConnexion final : httplib::TaskQueue {
-        Impl& serveur;
-        explicit FilParConnexion(Impl& s) : serveur(s) {}
-        void enqueue(std::function<void()> tache) override {
-            {
-                std::lock_guard garde(serveur.verrou);
-                ++serveur.enCours;
-            }
-            try {
-                std::thread([&s = serveur, tache] {
-                    tache();
-                    s.finie();
-                }).detach();
-            } catch (const std::system_error&) {
-                // No thread to be had: the connection is closed at once, here.
-                sansFil = true;
-                tache();
-                sansFil = false;
-                serveur.finie();
-            }
-        }
-        void shutdown() override {}
-    };
+    socket_t reveil = INVALID_SOCKET; // a datagram socket connected to itself
 
     Impl(std::string_view p, size_t plafond) : page(p), connexions(plafond) {
         set_address_family(AF_INET);
-        // The head and the page go out in two writes: without this, the page's
-        // last segment waits for the peer's delayed acknowledgement.
-        set_tcp_nodelay(true);
         // Not the library's options (SO_REUSEPORT would let two instances
         // share a port): a held port must make the open fail.
         set_socket_options([](socket_t s) { plateforme::reglerEcoute(static_cast<std::intptr_t>(s)); });
-        // Zero leaves accepted sockets without any send or receive time-out.
-        set_read_timeout(0, 0);
-        set_write_timeout(0, 0);
-        // The accept loop wakes this often with nothing to do (without it, it
-        // spins on Windows); it never touches a connection.
-        set_idle_interval(3600);
-        new_task_queue = [this] { return new FilParConnexion(*this); };
-    }
-
-    void finie() {
-        std::lock_guard garde(verrou);
-        --enCours;
-        finies.notify_all();
     }
 
     static auto maintenant() { return std::chrono::steady_clock::now(); }
+    static Connexions::Id id(socket_t s) { return static_cast<Connexions::Id>(s); }
 
-    bool admettre(socket_t sock) {
-        std::unique_lock garde(verrou);
-        Connexions::Admission admission;
-        for (;;) {
-            if (arret) return false;
-            admission = connexions.admettre(static_cast<Connexions::Id>(sock), maintenant());
-            if (!admission.attendre) break;
-            // Enough are already leaving: wait for one to be gone.
-            partie.wait(garde);
-        }
-        // Its own thread closes the socket once it is out of the table, so the
-        // number shut here cannot have gone to another connection meanwhile.
-        if (admission.evincee) httplib::detail::shutdown_socket(static_cast<socket_t>(*admission.evincee));
-        return admission.admise;
+    void reveiller() {
+        const char octet = 0;
+        if (reveil != INVALID_SOCKET) ::send(reveil, &octet, 1, 0);
     }
 
-    void noter(socket_t sock, bool occupee) {
+    bool preparerReveil() {
+        reveil = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (reveil == INVALID_SOCKET) return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t taille = sizeof a;
+        if (::bind(reveil, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(reveil, reinterpret_cast<sockaddr*>(&a), &taille) != 0 ||
+            ::connect(reveil, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            httplib::detail::close_socket(reveil);
+            reveil = INVALID_SOCKET;
+            return false;
+        }
+        httplib::detail::set_nonblocking(reveil, true);
+        return true;
+    }
+
+    void noter(socket_t sock) {
         std::lock_guard garde(verrou);
-        connexions.activite(static_cast<Connexions::Id>(sock), maintenant());
-        connexions.occupee(static_cast<Connexions::Id>(sock), occupee);
+        connexions.activite(id(sock), maintenant());
     }
 
     bool ecrire(socket_t sock, std::string_view octets) {
+        // In pieces, each noted: an answer that a slow peer still takes is not
+        // mistaken for one that it has stopped reading.
+        constexpr size_t MORCEAU = 64 * 1024;
         while (!octets.empty()) {
-            const auto n =
-                httplib::detail::send_socket(sock, octets.data(), octets.size(), CPPHTTPLIB_SEND_FLAGS);
+            const auto n = httplib::detail::send_socket(sock, octets.data(), std::min(octets.size(), MORCEAU),
+                                                        CPPHTTPLIB_SEND_FLAGS);
             if (n <= 0) return false;
             octets.remove_prefix(static_cast<size_t>(n));
+            noter(sock);
         }
         return true;
     }
@@ -139,9 +110,11 @@ struct Serveur::Impl final : httplib::Server {
         int statut = 200;
         if (req.chemin == ROUTE_SONDE) {
             if (!connexion.empty()) entetes.push_back({"Connection", connexion});
+            if (!empreinte.empty()) entetes.push_back({ENTETE_DOSSIER, empreinte});
         } else if (req.chemin == "/") {
             entetes.push_back({"Cache-Control", CACHE_PAGE});
             if (!connexion.empty()) entetes.push_back({"Connection", connexion});
+            entetes.push_back({"Content-Security-Policy", POLITIQUE_PAGE});
             entetes.push_back({"Content-Type", TYPE_PAGE});
             corps = page;
         } else {
@@ -156,23 +129,23 @@ struct Serveur::Impl final : httplib::Server {
         return req.tete || ecrire(sock, corps);
     }
 
-    void servir(socket_t sock) {
+    // Reads and answers requests while the peer has some; true when the
+    // connection may wait for its next request.
+    bool servir(socket_t sock) {
         http::Lecteur lecteur(
             [this, sock](char* tampon, size_t taille) -> long {
                 const auto n = httplib::detail::read_socket(sock, tampon, taille, 0);
-                if (n > 0) noter(sock, false);
+                if (n > 0) noter(sock);
                 return static_cast<long>(n);
             },
             [this, sock](std::string_view octets) { return ecrire(sock, octets); });
         for (;;) {
             http::Requete req;
             const auto issue = lecteur.lire(req);
-            if (issue == http::Issue::Finie) return;
-            noter(sock, true);
+            if (issue == http::Issue::Finie) return false;
             if (issue == http::Issue::Erreur) {
                 const std::string date = http::dateHttp(std::chrono::system_clock::now());
                 ecrire(sock, http::teteReponse(lecteur.statut(), {{"Connection", "close"}}, 0, date));
-                noter(sock, false);
                 // The answer reaches the peer before the close: our side ends,
                 // what the peer still sends is read and dropped, up to a bound.
                 // Past it the connection is reset, which stops the peer at once.
@@ -184,43 +157,183 @@ struct Serveur::Impl final : httplib::Server {
                     ::setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&sec),
                                  sizeof sec);
                 }
-                return;
+                return false;
             }
-            const bool garder = req.garder && svr_sock_ != INVALID_SOCKET;
-            const bool ecrite = repondre(sock, req, garder);
-            noter(sock, false);
-            if (!ecrite || !garder) return;
+            const bool garder = req.garder && !arretDemande();
+            if (!repondre(sock, req, garder) || !garder) return false;
+            // The next request already here (pipelined) is read by this thread:
+            // the reader holds its bytes.
+            if (!lecteur.enAttente()) return true;
         }
     }
 
-    // Replaces the library's connection loop, which ends idle connections after
-    // a few seconds and any connection after a few requests.
-    bool process_and_close_socket(socket_t sock) override {
-        if (!sansFil && admettre(sock)) {
-            servir(sock);
-            std::lock_guard garde(verrou);
-            connexions.retirer(static_cast<Connexions::Id>(sock));
-            partie.notify_all();
-        }
+    bool arretDemande() {
+        std::lock_guard garde(verrou);
+        return arret;
+    }
+
+    // Ends a connection that is out of the table.
+    static void fermer(socket_t sock) {
         httplib::detail::shutdown_socket(sock);
         httplib::detail::close_socket(sock);
-        return true;
+    }
+
+    // On its own thread, from the loop: one turn of requests, then back to the
+    // set or closed.
+    void tour(socket_t sock) {
+        const bool garder = servir(sock);
+        std::unique_lock garde(verrou);
+        // Told to leave meanwhile, or the server stops: closed here.
+        if (garder && !arret && !connexions.partante(id(sock))) {
+            retours.push_back(sock);
+            reveiller();
+        } else {
+            connexions.retirer(id(sock));
+            reveiller(); // a place, or a departure the loop waits for
+            garde.unlock();
+            fermer(sock);
+            garde.lock();
+        }
+        --enCours;
+        finies.notify_all();
+    }
+
+    // Hands a connection to a thread; none to be had: closed at once.
+    void confier(socket_t sock) {
+        {
+            std::lock_guard garde(verrou);
+            ++enCours;
+        }
+        try {
+            std::thread([this, sock] { tour(sock); }).detach();
+        } catch (const std::system_error&) {
+            std::lock_guard garde(verrou);
+            connexions.retirer(id(sock));
+            --enCours;
+            fermer(sock);
+        }
+    }
+
+    void boucle() {
+        const socket_t ecoute = svr_sock_;
+        httplib::detail::set_nonblocking(ecoute, true);
+        std::vector<socket_t> attente;       // idle, owned by this loop
+        socket_t enSuspens = INVALID_SOCKET; // accepted, waiting for departures
+        std::vector<pollfd> ensemble;
+        for (;;) {
+            {
+                std::lock_guard garde(verrou);
+                if (arret) break;
+                attente.insert(attente.end(), retours.begin(), retours.end());
+                retours.clear();
+                // Admissions happen here, under the lock, with every connection
+                // either in `attente` or on its thread.
+                if (enSuspens != INVALID_SOCKET) {
+                    const auto a = connexions.admettre(id(enSuspens), maintenant());
+                    if (!a.attendre) {
+                        if (a.evincee) evincer(static_cast<socket_t>(*a.evincee), attente);
+                        if (a.admise)
+                            attente.push_back(enSuspens);
+                        else
+                            fermer(enSuspens);
+                        enSuspens = INVALID_SOCKET;
+                    }
+                }
+            }
+            ensemble.clear();
+            ensemble.push_back({reveil, POLLIN, 0});
+            // While a newcomer waits for room, the next ones wait in the queue.
+            const bool accepte = enSuspens == INVALID_SOCKET;
+            if (accepte) ensemble.push_back({ecoute, POLLIN, 0});
+            const size_t premier = ensemble.size();
+            for (socket_t s : attente) ensemble.push_back({s, POLLIN, 0});
+            if (plateforme::attendreSockets(ensemble.data(), ensemble.size()) < 0) continue;
+
+            if (ensemble[0].revents) {
+                char tampon[64];
+                while (::recv(reveil, tampon, sizeof tampon, 0) > 0) {}
+            }
+            // Bytes (or the end) on an idle connection: a thread reads them.
+            std::vector<socket_t> restent;
+            for (size_t i = 0; i < attente.size(); ++i) {
+                if (ensemble[premier + i].revents)
+                    confier(attente[i]);
+                else
+                    restent.push_back(attente[i]);
+            }
+            attente = std::move(restent);
+            if (accepte && ensemble[1].revents) accepter(ecoute, attente, enSuspens);
+        }
+        for (socket_t s : attente) {
+            std::lock_guard garde(verrou);
+            connexions.retirer(id(s));
+            fermer(s);
+        }
+        if (enSuspens != INVALID_SOCKET) fermer(enSuspens);
+    }
+
+    // Under the lock. An idle one is closed at once; one on its thread is shut
+    // down, which ends its read or write, and its thread closes it.
+    void evincer(socket_t sock, std::vector<socket_t>& attente) {
+        auto it = std::find(attente.begin(), attente.end(), sock);
+        if (it != attente.end()) {
+            attente.erase(it);
+            connexions.retirer(id(sock));
+            fermer(sock);
+        } else {
+            httplib::detail::shutdown_socket(sock);
+        }
+    }
+
+    // Takes every connection waiting in the queue.
+    void accepter(socket_t ecoute, std::vector<socket_t>& attente, socket_t& enSuspens) {
+        for (bool premier = true; enSuspens == INVALID_SOCKET; premier = false) {
+            const socket_t sock = ::accept(ecoute, nullptr, nullptr);
+            if (sock == INVALID_SOCKET) {
+                // Said ready, yet nothing to take: out of descriptors, most
+                // likely. A pause, instead of a loop that spins until one frees.
+                if (premier) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
+            // Accepted sockets may inherit the listening socket's mode.
+            httplib::detail::set_nonblocking(sock, false);
+            plateforme::reglerConnexion(static_cast<std::intptr_t>(sock), DELAI_ECRITURE);
+            std::lock_guard garde(verrou);
+            const auto a = connexions.admettre(id(sock), maintenant());
+            if (a.attendre) {
+                enSuspens = sock;
+                return;
+            }
+            if (a.evincee) evincer(static_cast<socket_t>(*a.evincee), attente);
+            if (a.admise)
+                attente.push_back(sock);
+            else
+                fermer(sock);
+        }
+    }
+
+    bool ouvert() const { return svr_sock_ != INVALID_SOCKET; }
+
+    void rendre() {
+        auto ecoute = svr_sock_.exchange(INVALID_SOCKET);
+        if (ecoute != INVALID_SOCKET) httplib::detail::close_socket(ecoute);
     }
 
     void arreter() {
-        // Shutting the listening socket down wakes the accept loop, whether or
-        // not it has begun.
-        auto ecoute = svr_sock_.exchange(INVALID_SOCKET);
-        if (ecoute != INVALID_SOCKET) {
-            httplib::detail::shutdown_socket(ecoute);
-            httplib::detail::close_socket(ecoute);
+        {
+            std::lock_guard garde(verrou);
+            arret = true;
+            reveiller();
         }
         if (fil.joinable()) fil.join();
+        rendre();
         std::unique_lock verrouille(verrou);
-        arret = true;
-        partie.notify_all();
-        for (auto id : connexions.toutes()) httplib::detail::shutdown_socket(static_cast<socket_t>(id));
+        for (auto s : connexions.toutes()) httplib::detail::shutdown_socket(static_cast<socket_t>(s));
         finies.wait(verrouille, [this] { return enCours == 0; });
+        for (socket_t s : retours) fermer(s);
+        retours.clear();
+        if (reveil != INVALID_SOCKET) httplib::detail::close_socket(reveil);
+        reveil = INVALID_SOCKET;
     }
 };
 
@@ -230,10 +343,18 @@ Serveur::~Serveur() { impl->arreter(); }
 
 bool Serveur::ouvrir(int port) { return impl->bind_to_port("127.0.0.1", port); }
 
+void Serveur::rendre() {
+    if (!impl->demarre) impl->rendre();
+}
+
+void Serveur::nommerDossier(std::string empreinte) { impl->empreinte = std::move(empreinte); }
+
 void Serveur::demarrer() {
-    if (impl->demarre) return;
+    if (impl->demarre || !impl->ouvert()) return;
     impl->demarre = true;
-    impl->fil = std::thread([i = impl.get()] { i->listen_after_bind(); });
+    // Without its wake-up socket the loop could not be stopped: no serving.
+    if (!impl->preparerReveil()) return;
+    impl->fil = std::thread([i = impl.get()] { i->boucle(); });
 }
 
 } // namespace tavolin

@@ -22,9 +22,9 @@ TEST(Connexions, AuPlafondLaPlusLongtempsInactiveCedeSaPlace) {
     EXPECT_TRUE(c.admettre(1, t0).admise);
     EXPECT_TRUE(c.admettre(2, t0 + 1s).admise);
     EXPECT_TRUE(c.admettre(3, t0 + 2s).admise);
-    // 1 has just been active, 2 is writing an answer: 3 gives way.
+    // 1 and 2 have just moved bytes: 3 gives way.
     c.activite(1, t0 + 3s);
-    c.occupee(2, true);
+    c.activite(2, t0 + 3s);
     auto a = c.admettre(4, t0 + 4s);
     EXPECT_TRUE(a.admise);
     EXPECT_EQ(a.evincee, 3);
@@ -34,13 +34,6 @@ TEST(Connexions, AuPlafondLaPlusLongtempsInactiveCedeSaPlace) {
     c.retirer(3);
     c.retirer(1);
     EXPECT_EQ(c.nombre(), 3u);
-    c.occupee(4, true);
-    c.occupee(5, true);
-    // Every one busy: the newcomer is the one refused.
-    a = c.admettre(6, t0 + 6s);
-    EXPECT_FALSE(a.admise);
-    EXPECT_FALSE(a.evincee);
-    EXPECT_FALSE(c.presente(6));
 }
 
 TEST(Connexions, LesPartantesNeDepassentPasLaMarge) {

@@ -11,9 +11,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +113,43 @@ TEST(ServeurHostile, MilleCentConnexionsInactivesSousMilleVingtQuatreFichiers) {
     for (int s : inactives) ::close(s);
 }
 
+// Clients that ask for the page again and again and never read it: every
+// answer stalls in the socket. They give way at the cap as idle ones do, so the
+// probe still gets in, and each gives up its place once its write times out.
+TEST(ServeurHostile, LecteursQuiNeLisentJamais) {
+    leverMaLimite();
+    const int port = rebouclage::plageLibre(1);
+    ServeurAPart serveur(port, "ulimit -n 1024");
+    ASSERT_TRUE(serveur.pret);
+    std::string vingt;
+    for (int i = 0; i < 20; ++i) vingt += "GET / HTTP/1.1\r\n\r\n";
+    std::vector<int> muets;
+    for (int i = 0; i < 520; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int petit = 4096;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+        auto a = rebouclage::adresse(port);
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << i;
+        rebouclage::envoyer(s, vingt);
+        muets.push_back(s);
+    }
+    // Long enough for every answer to stall.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int essai = 0; essai < 3; ++essai)
+        EXPECT_EQ(premiereLigne(rebouclage::echanger(
+                      port, "GET /elvarin-relances HTTP/1.1\r\nConnection: close\r\n\r\n")),
+                  "HTTP/1.1 200 OK")
+            << essai;
+    // Stalled answers end with the write time-out; the server lets go of them.
+    bool liberees = false;
+    for (int i = 0; i < 120 && !liberees; ++i) {
+        liberees = serveur.descripteurs() < 64;
+        if (!liberees) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(liberees) << serveur.descripteurs() << " descripteurs encore ouverts";
+    for (int s : muets) ::close(s);
+}
+
 TEST(ServeurHostile, UneRequeteDemesureeNeFaitPasGrossirLaMemoire) {
     const int port = rebouclage::plageLibre(1);
     ServeurAPart serveur(port, "true");
@@ -176,7 +215,9 @@ TEST(ServeurHostile, LongueurDeCorpsFausse) {
 }
 
 // Address space for a few threads only: past them, a connection cannot get a
-// thread and must be closed, never left open with nobody to read it.
+// thread and must be closed, never left open with nobody to read it. Each
+// client asks for the page again and again and reads little, so its answers
+// keep their thread.
 TEST(ServeurHostile, SansFilLaConnexionEstFermee) {
     leverMaLimite();
     const int port = rebouclage::plageLibre(1);
@@ -184,14 +225,19 @@ TEST(ServeurHostile, SansFilLaConnexionEstFermee) {
     ASSERT_TRUE(serveur.pret);
     std::vector<int> clients;
     for (int i = 0; i < 400; ++i) {
-        const int s = rebouclage::connecter(port);
-        ASSERT_GE(s, 0);
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int petit = 4096;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+        auto a = rebouclage::adresse(port);
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         clients.push_back(s);
     }
     // Those that got a thread answer; the others are closed at once.
     size_t repondues = 0, fermees = 0;
     for (int s : clients) {
-        rebouclage::envoyer(s, "GET /elvarin-relances HTTP/1.1\r\n\r\n");
+        std::string vingt;
+        for (int i = 0; i < 20; ++i) vingt += "GET / HTTP/1.1\r\n\r\n";
+        rebouclage::envoyer(s, vingt);
         pollfd p{s, POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, 20000), 1) << "une connexion sans réponse ni fermeture";
         char tampon[512];

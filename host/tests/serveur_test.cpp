@@ -47,7 +47,8 @@ const std::string PAGE(tavolin::page());
 std::string tetePage(const std::string& connexion = "") {
     return "HTTP/1.1 200 OK\r\nCache-Control: no-store\r\n" + connexion +
            "Content-Length: " + std::to_string(PAGE.size()) +
-           "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n";
+           "\r\nContent-Security-Policy: frame-src 'self' blob:\r\nContent-Type: text/html; "
+           "charset=utf-8\r\n\r\n";
 }
 
 std::string reponsePage(const std::string& connexion = "") { return tetePage(connexion) + PAGE; }

@@ -107,8 +107,9 @@ struct FenetreWeb::Impl {
         WebKitURIRequest* requete = webkit_navigation_action_get_request(
             webkit_navigation_policy_decision_get_navigation_action(nav));
         const gchar* uri = requete ? webkit_uri_request_get_uri(requete) : nullptr;
-        // The engine does not say which frame navigates: every navigation is
-        // judged as the main frame's, the stricter reading for a frame.
+        // The engine does not say which frame navigates, so this is judged as
+        // the main frame's. Frames of another origin or scheme never get here:
+        // the page's frame policy, served with it, makes the engine stop them.
         const Demande demande =
             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? Demande::NouvelleFenetre : Demande::Page;
         if (impl->aiguillage(uri ? uri : "", demande)) return FALSE;

@@ -1,6 +1,7 @@
 // Linux system services: the protocol-handler hand-over (xdg-open) and message
 // boxes (GTK dialogs, or standard error without a display).
 #include "plateforme.hpp"
+#include "sockets.hpp"
 
 #include <gtk/gtk.h>
 
@@ -8,10 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +33,20 @@ void reglerEcoute(std::intptr_t socket) {
     int oui = 1;
     ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
 }
+
+void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcriture) {
+    const int s = static_cast<int>(socket);
+    timeval delai{};
+    delai.tv_sec = static_cast<time_t>(delaiEcriture.count() / 1000);
+    delai.tv_usec = static_cast<suseconds_t>(delaiEcriture.count() % 1000 * 1000);
+    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof delai);
+    // The head and the page go out in two writes: without this, the page's
+    // last segment waits for the peer's delayed acknowledgement.
+    int oui = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+}
+
+int attendreSockets(::pollfd* ensemble, std::size_t nombre) { return ::poll(ensemble, nombre, -1); }
 
 namespace {
 

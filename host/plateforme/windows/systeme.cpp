@@ -2,6 +2,7 @@
 // message box and the data folder.
 #include "ligne_commande.hpp"
 #include "plateforme.hpp"
+#include "sockets.hpp"
 #include "texte.hpp"
 
 #include <objbase.h>
@@ -69,6 +70,20 @@ void reglerEcoute(std::intptr_t socket) {
     BOOL oui = TRUE;
     setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
                reinterpret_cast<const char*>(&oui), sizeof oui);
+}
+
+void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcriture) {
+    const auto s = static_cast<SOCKET>(socket);
+    const DWORD ms = static_cast<DWORD>(delaiEcriture.count());
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    // The head and the page go out in two writes: without this, the page's
+    // last segment waits for the peer's delayed acknowledgement.
+    BOOL oui = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&oui), sizeof oui);
+}
+
+int attendreSockets(::pollfd* ensemble, std::size_t nombre) {
+    return WSAPoll(ensemble, static_cast<ULONG>(nombre), -1);
 }
 
 void message(const std::string& titre, const std::string& texte) {
