@@ -11,7 +11,7 @@ import { boucle } from './boucle.js';
 import { apresAujourdhui, verifierContacts, motifMontant, extrait } from './actions.js';
 
 // Aliases of each field, tried in order against the folded headers. The last
-// four are what the tool's own export adds to the quote's fields.
+// four come from the tool's own export: status, channel, answer day, follow-ups sent.
 export const ALIAS = {
   client: ['client', 'nom', 'societe'],
   montant: ['montant', 'total', 'prix', 'ttc', 'ht'],
