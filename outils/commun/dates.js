@@ -104,11 +104,15 @@ function joursDuMois(a, m) {
   return m === 2 ? (bissextile(a) ? 29 : 28) : [4, 6, 9, 11].includes(m) ? 30 : 31;
 }
 
-const ANNEE_D_ABORD = /^(\d{4})-(\d{1,2})-(\d{1,2})/;
-const JOUR_D_ABORD = /^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2,4})/;
+// A year is four digits from 1900 to 2100, or two read as 20xx: "202" or
+// "20261" is a typing slip, never a year the tool should count from.
+const ANNEE_D_ABORD = /^(\d{4})-(\d{1,2})-(\d{1,2})(?!\d)/;
+const JOUR_D_ABORD = /^(\d{1,2})[/.-](\d{1,2})[/.-](\d{4}|\d{2})(?!\d)/;
+export const ANNEE_MIN = 1900;
+export const ANNEE_MAX = 2100;
 
-// A day that is no day of the calendar (31/02, month 13) gives "", so an
-// import refuses the row instead of storing it.
+// A day that is no day of the calendar (31/02, month 13) or out of those years
+// gives "", so an import refuses the row instead of storing it.
 export function lireDate(s) {
   const t = rogner(texte(s));
   let a, m, j;
@@ -121,8 +125,10 @@ export function lireDate(s) {
   } else {
     return '';
   }
+  const annee = Number(a);
   const mois = Number(m);
   const jour = Number(j);
-  if (mois < 1 || mois > 12 || jour < 1 || jour > joursDuMois(Number(a), mois)) return '';
+  if (annee < ANNEE_MIN || annee > ANNEE_MAX) return '';
+  if (mois < 1 || mois > 12 || jour < 1 || jour > joursDuMois(annee, mois)) return '';
   return `${a}-${deux(m)}-${deux(j)}`;
 }

@@ -4,7 +4,7 @@
 import {
   NBSP, esc, typo, normaliser, hachage, id, copie, pluriel, majuscule,
 } from './texte.js';
-import { euros, nombre, arrondi, lireNombre } from './nombres.js';
+import { euros, nombre, arrondi, lireNombre, lireMontant } from './nombres.js';
 import {
   JOURS, MOIS, DATE_FILM, iso, versDate, ajouterJours, ecartJours, jourSemaine, dateLongue,
   dateMoyenne, dateCourte, dateNum, aujourdhui, maintenant, heure, minutes, hm, lireDate, horodatage,
@@ -41,6 +41,7 @@ export function creerKit({ FILM = false, params = new URLSearchParams(), ...effe
     nombre,
     arrondi,
     lireNombre,
+    lireMontant,
     JOURS,
     MOIS,
     iso,

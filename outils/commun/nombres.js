@@ -54,3 +54,36 @@ export function lireNombre(s) {
   const n = Number(m[0]);
   return Number.isFinite(n) ? n : NaN;
 }
+
+// Amounts of quotes: what lireNombre would take, minus what it would read
+// wrongly. "12k", "2 M€" or "12,5 %" carry a unit it does not read ("unite");
+// "1.250" is 1,25 to an English hand and 1 250 to a French one ("ambigu"); an
+// amount must be finite and below this bound ("trop"), and not below 0
+// ("negatif"). Gives { ok: true, montant } or { ok: false, raison }.
+export const MONTANT_MAX = 100000000;
+// After the number, only the currency and the tax words a quote carries.
+const SUFFIXE_LU = /^(?:eur(?:o|os)?)?(?:ttc|ht|t\.t\.c\.?|h\.t\.?)?(?:eur(?:o|os)?)?$/i;
+const NOMBRE_SIGNE = /^[+-]?(?:\d+(?:[.,]\d*)*|[.,]\d+)(?:[eE][+-]?\d+)?/;
+
+export function lireMontant(s) {
+  if (typeof s === 'number') {
+    if (Number.isNaN(s)) return { ok: false, raison: 'illisible' };
+  } else {
+    const t = texte(s).replace(BLANCS_ET_EURO, '');
+    if (t === '') return { ok: false, raison: 'illisible' };
+    const nombre = NOMBRE_SIGNE.exec(t);
+    if (!nombre) return { ok: false, raison: 'illisible' };
+    const reste = t.slice(nombre[0].length);
+    if (!/\d/.test(reste) && !SUFFIXE_LU.test(reste)) return { ok: false, raison: 'unite' };
+    if (/^[+-]?\d+\.\d{3}$/.test(nombre[0])) return { ok: false, raison: 'ambigu' };
+  }
+  const n = lireNombre(s);
+  // lireNombre gives NaN for "1e999" too: that one is a number, only too big.
+  if (Number.isNaN(n)) return { ok: false, raison: /e\+?\d{3}/i.test(texte(s)) ? 'trop' : 'illisible' };
+  if (!Number.isFinite(n) || Math.abs(n) >= MONTANT_MAX) return { ok: false, raison: 'trop' };
+  if (n < 0) return { ok: false, raison: 'negatif' };
+  // "-0" is 0: shown "-0 €" otherwise.
+  const montant = arrondi(n) + 0;
+  if (montant >= MONTANT_MAX) return { ok: false, raison: 'trop' };
+  return { ok: true, montant };
+}

@@ -141,15 +141,56 @@ function champsDevis(f) {
 // cannot have been sent yet, and the list would show it at "J+-3".
 export const apresAujourdhui = (dateEnvoi, J = jour()) => Elv.ecartJours(J, dateEnvoi) > 0;
 
-// The quote form's fields as typed, refused whole for an amount that does not
-// read ("montant"), a negative one ("negatif") or a sending day still to come
-// ("avenir").
+// What the follow-ups of a quote will need, checked when it is entered rather
+// than on the sending day: an address or a number that is given must be one
+// the messaging can open, and the channel must have its own when only the
+// other is given. The reasons are preparerEnvoi's. A quote with neither may
+// still be entered: the validation asks for one then.
+export function verifierContacts({ email, tel, canal }) {
+  if (email && !adresseValide(email)) return { ok: false, raison: 'emailIncorrect' };
+  if (tel && !Elv.telValide(tel)) return { ok: false, raison: 'numeroIncorrect' };
+  if (canal === 'email' && !email && tel) return { ok: false, raison: 'email' };
+  if (canal !== 'email' && !tel && email) return { ok: false, raison: 'numero' };
+  return { ok: true };
+}
+
+// A value quoted in a message, cut short: a cell may hold thousands of characters.
+export const extrait = (v) => {
+  const t = String(v ?? '');
+  return t.length > 40 ? t.slice(0, 39) + '…' : t;
+};
+
+// Why an amount was refused ("unite", "ambigu", "trop"; Elv.lireMontant), in
+// words, with what was written.
+export function motifMontant(raison, ecrit) {
+  const e = '« ' + extrait(ecrit) + ' »';
+  if (raison === 'unite') return 'montant illisible : ' + e + ' — écrivez-le en euros, sans k, M ni %';
+  if (raison === 'trop') return 'montant trop élevé : ' + e + ' — il doit rester sous 100 000 000 €';
+  const [entier, mille] = (/(\d+)\.(\d{3})/.exec(String(ecrit)) || ['', '1', '250']).slice(1);
+  const decimales = mille.replace(/0+$/, '');
+  return 'montant ambigu : ' + e + ' — écrivez ' + entier + ' ' + mille + ' ou ' + entier + (decimales ? ',' + decimales : '');
+}
+
+// The quote form's fields as typed, refused whole, with the reason, for an
+// empty client ("client"), an amount that does not read or reads wrongly
+// (Elv.lireMontant: "montant", "negatif", "unite", "ambigu", "trop"), a day
+// that is none or out of the years the tool reads ("date"), a sending day
+// still to come ("avenir"), or contacts the follow-ups could not use
+// (verifierContacts).
 export function verifierDevis(f, J = jour()) {
-  const montant = typeof f.montant === 'number' ? f.montant : Elv.lireNombre(f.montant);
-  if (!Number.isFinite(montant)) return { ok: false, raison: 'montant' };
-  if (montant < 0) return { ok: false, raison: 'negatif' };
+  if (!propre(f.client)) return { ok: false, raison: 'client' };
+  const lu = Elv.lireMontant(f.montant);
+  if (!lu.ok) {
+    if (lu.raison === 'illisible') return { ok: false, raison: 'montant' };
+    if (lu.raison === 'negatif') return { ok: false, raison: 'negatif' };
+    return { ok: false, raison: lu.raison, ecrit: f.montant };
+  }
+  if (!f.dateEnvoi || Elv.lireDate(f.dateEnvoi) !== f.dateEnvoi) return { ok: false, raison: 'date' };
   if (apresAujourdhui(f.dateEnvoi, J)) return { ok: false, raison: 'avenir', jour: J };
-  return { ok: true, champs: { ...f, montant } };
+  const contacts = { email: propre(f.email), tel: propre(f.tel), canal: f.canal };
+  const c = verifierContacts(contacts);
+  if (!c.ok) return { ...c, ...contacts };
+  return { ok: true, champs: { ...f, montant: lu.montant } };
 }
 
 // The fields: client, numero, objet, montant (a number), dateEnvoi, email, tel, canal.

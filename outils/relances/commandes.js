@@ -3,7 +3,7 @@
 // (a question, a toast, a window). The screen calls these; they reach the
 // screen only through what brancherEcran gave them, so nothing here imports it.
 import {
-  etat, remplacerEtat, etatExemple, sauver, sauverBientot, ecrireEnAttente, jour, totalAttente, devisPar, itemPar,
+  etat, remplacerEtat, etatExemple, sauver, sauverBientot, ecrireEnAttente, jour, totalAttente, devisPar, itemPar, CANAUX,
   enSimulation, commencerSimulation, finirSimulation, surLeReel,
 } from './etat.js';
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
@@ -48,6 +48,17 @@ const REFUS = {
   avenir: (r) => "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le "
     + Elv.dateNum(r.jour) + '.',
   format: "Ce fichier n'est pas une sauvegarde des relances.",
+  client: 'Client manquant : indiquez le nom du client.',
+  date: "Date d'envoi illisible : indiquez un jour entre 1900 et 2100, par exemple le 02/10/2026.",
+  unite: (r) => Elv.majuscule(O.motifMontant('unite', r.ecrit)) + '.',
+  trop: (r) => Elv.majuscule(O.motifMontant('trop', r.ecrit)) + '.',
+  ambigu: (r) => Elv.majuscule(O.motifMontant('ambigu', r.ecrit)),
+  emailIncorrect: (r) => 'Adresse e-mail incorrecte : « ' + O.extrait(r.email)
+    + ' ». Corrigez-la, par exemple martin@exemple.fr, ou laissez le champ vide.',
+  numeroIncorrect: (r) => 'Numéro de téléphone incorrect : « ' + O.extrait(r.tel)
+    + ' ». Corrigez-le, par exemple 06 12 34 56 78, ou laissez le champ vide.',
+  email: () => 'Relance par e-mail sans adresse e-mail : ajoutez-la ou choisissez WhatsApp / SMS.',
+  numero: (r) => 'Relance par ' + (CANAUX[r.canal] ?? r.canal) + " sans numéro de téléphone : ajoutez-le ou choisissez l'e-mail.",
 };
 const refus = (r) => (typeof REFUS[r.raison] === 'function' ? REFUS[r.raison](r) : REFUS[r.raison]);
 
@@ -185,12 +196,15 @@ function* etapesImport(texte) {
     return { ajoutes: 0, erreurs, refus: refusTexte };
   }
   yield 0.8;
+  let compte = { ajoutes: 0, misAJour: 0 };
   if (lus.length) {
     copierAvantChangement();
-    agir(() => ajouterLus(lus));
+    compte = agir(() => ajouterLus(lus));
   }
-  const r = { ajoutes: lus.length, erreurs };
-  if (r.ajoutes) Elv.toast(messageImport(r), 7000);
+  // `misAJour` only when quotes already there were updated.
+  const r = { ajoutes: compte.ajoutes, erreurs };
+  if (compte.misAJour) r.misAJour = compte.misAJour;
+  if (lus.length) Elv.toast(messageImport(r), 7000);
   else Elv.toast(messageImport(r));
   return r;
 }

@@ -214,7 +214,7 @@ export function ouvrirImport() {
       const r = await importerCSVSuivi(texte.value, suivre(fenetre, 'Import en cours'));
       go.disabled = false;
       fenetre.querySelector('.progres').hidden = true;
-      if (r.ajoutes && fenetre.isConnected) fermerFenetre();
+      if ((r.ajoutes || r.misAJour) && fenetre.isConnected) fermerFenetre();
     });
   });
 }

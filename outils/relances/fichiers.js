@@ -8,9 +8,10 @@ import {
 import { rediger, canalDe } from './redaction.js';
 import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
-import { apresAujourdhui } from './actions.js';
+import { apresAujourdhui, verifierContacts, motifMontant, extrait } from './actions.js';
 
-// Aliases of each field, tried in order against the folded headers.
+// Aliases of each field, tried in order against the folded headers. The last
+// four come from the tool's own export: status, channel, answer day, follow-ups sent.
 export const ALIAS = {
   client: ['client', 'nom', 'societe'],
   montant: ['montant', 'total', 'prix', 'ttc', 'ht'],
@@ -19,6 +20,10 @@ export const ALIAS = {
   tel: ['telephone', 'tel', 'portable', 'mobile'],
   numero: ['numero', 'n ', 'ref', 'devis'],
   objet: ['objet', 'designation', 'description', 'travaux', 'libelle'],
+  statut: ['statut'],
+  canal: ['canal', 'relancer par'],
+  reponse: ['reponse le', 'date de reponse', 'date reponse'],
+  relances: ['relances envoyees'],
 };
 
 // What one import takes: beyond these the file is refused whole, before
@@ -34,57 +39,138 @@ const CELLULE_TROP_LONGUE = (N) => `Ligne ${N} : une cellule dépasse ${nombre(C
 // Rows read between two breaths of a long import.
 const TRANCHE = 500;
 
-// Reads the rows into quote fields (no id yet) and refusal texts, in row order,
-// or refuses the whole file (`refus`). The header is line 1 and blank lines
-// are not counted. A generator: it yields the share of the reading done, so
-// that a long import can let the screen breathe (epuiser runs it at once).
-export function* lireCSVParTranches(texte, J = jour()) {
+// Status and channel as the export writes them (labels) or as codes, folded.
+const plie = (v) => Elv.normaliser(v);
+const parNom = (table) => {
+  let m = null;
+  // Made at first use: the kit is not there yet when this module loads.
+  return (v) => {
+    m ??= new Map(Object.entries(table).flatMap(([code, libelle]) => [[plie(libelle), code], [code, code]]));
+    return m.get(plie(v));
+  };
+};
+const statutDe = parNom(LIBELLES_STATUT);
+const canalDeNom = parNom(CANAUX);
+
+// One sent follow-up as the export writes it: "07/10/2026 08:40 WhatsApp".
+const ENVOI = /^(\S+)(?:\s+(\d{1,2}:\d{2}))?(?:\s+(.+))?$/;
+
+const CONTACT = {
+  emailIncorrect: (r) => 'adresse e-mail incorrecte « ' + extrait(r.email) + ' »',
+  numeroIncorrect: (r) => 'numéro de téléphone incorrect « ' + extrait(r.tel) + ' »',
+  email: () => 'relance par e-mail sans adresse e-mail',
+  numero: (r) => 'relance par ' + CANAUX[r.canal] + ' sans numéro de téléphone',
+};
+
+// The follow-ups sent, from their cell, or a refusal text.
+function lireEnvois(cellule, dateEnvoi, J) {
+  const envois = [];
+  const morceaux = cellule.split(',').map((m) => m.trim()).filter(Boolean);
+  for (const m of morceaux) {
+    const r = ENVOI.exec(m);
+    const jourEnvoi = r && Elv.lireDate(r[1]);
+    const canal = r && (r[3] === undefined ? '' : canalDeNom(r[3]));
+    if (!jourEnvoi || canal === undefined || Elv.ecartJours(dateEnvoi, jourEnvoi) < 0 || apresAujourdhui(jourEnvoi, J)) {
+      return { erreur: 'relance illisible « ' + extrait(m) + ' » (attendu 07/10/2026 08:40 e-mail)' };
+    }
+    const envoi = { n: envois.length + 1, jour: jourEnvoi, heure: r[2] ? r[2].padStart(5, '0') : '' };
+    if (canal) envoi.canal = canal;
+    envois.push(envoi);
+  }
+  return { envois };
+}
+
+// One row into a quote candidate, or the reason it is refused (the text after
+// "ligne N "). `porte(champ)`: whether the file has a column for that field.
+// The candidate holds only what the file says: on an update the quote keeps
+// the rest (appliquerImport).
+function lireRangee(val, porte, J) {
+  const client = val('client');
+  // Blanks only (kept by the export's apostrophe, say) are no name either.
+  if (!client.trim()) return { erreur: 'sans client' };
+  const ecrit = val('montant');
+  const lu = Elv.lireMontant(ecrit);
+  if (!lu.ok) {
+    if (lu.raison === 'illisible') return { erreur: 'montant illisible' };
+    if (lu.raison === 'negatif') return { erreur: 'montant négatif' };
+    return { erreur: motifMontant(lu.raison, ecrit) };
+  }
+  const dateEnvoi = Elv.lireDate(val('dateEnvoi'));
+  if (!dateEnvoi) return { erreur: 'date illisible (attendu 02/10/2026)' };
+  if (apresAujourdhui(dateEnvoi, J)) return { erreur: "date d'envoi après aujourd'hui" };
+
+  const champs = { client, montant: lu.montant, dateEnvoi };
+  for (const c of ['numero', 'email', 'tel']) if (porte(c)) champs[c] = val(c);
+  if (porte('objet')) champs.objet = val('objet') || 'Devis';
+  if (val('canal')) {
+    const canal = canalDeNom(val('canal'));
+    if (!canal) return { erreur: 'canal inconnu « ' + extrait(val('canal')) + ' » (attendu e-mail, WhatsApp ou SMS)' };
+    champs.canal = canal;
+  }
+  const contacts = verifierContacts({ email: val('email'), tel: val('tel'), canal: champs.canal ?? (val('email') ? 'email' : 'whatsapp') });
+  if (!contacts.ok) return { erreur: CONTACT[contacts.raison]({ email: val('email'), tel: val('tel'), canal: champs.canal }) };
+
+  const candidat = { champs };
+  if (val('statut')) {
+    const statut = statutDe(val('statut'));
+    if (!statut) {
+      return { erreur: 'statut inconnu « ' + extrait(val('statut')) + ' » (attendu En attente, Accepté, Refusé, À rappeler ou Classé sans suite)' };
+    }
+    candidat.statut = statut;
+    if (statut !== 'attente' && val('reponse')) {
+      const jourReponse = Elv.lireDate(val('reponse'));
+      if (!jourReponse || apresAujourdhui(jourReponse, J)) return { erreur: 'date de réponse illisible (attendu 02/10/2026)' };
+      candidat.reponse = { jour: jourReponse };
+    }
+  }
+  if (porte('relances')) {
+    const { envois, erreur } = lireEnvois(val('relances'), dateEnvoi, J);
+    if (erreur) return { erreur };
+    candidat.relances = envois;
+  }
+  return { candidat };
+}
+
+// Rows already split into cells (`lignes`, the header first; `rangs`, each
+// one's row in the file) into quote candidates and refusal texts, in row order,
+// or the whole file refused (`refus`). Nothing here touches the state. A
+// generator: it yields the share of the reading done, so that a long import can
+// let the screen breathe (epuiser runs it at once).
+export function* lireLignesParTranches(lignes, rangs, J = jour()) {
   const lus = [];
   const erreurs = [];
-  // A quote left open has swallowed an unknown number of rows: the whole text is refused.
-  const { lignes, guillemet } = Elv.csv.analyser(texte);
+  const recs = Elv.csv.enregistrements(lignes);
+  if (recs.length > LIGNES_MAX) return { lus, erreurs, refus: TROP_DE_LIGNES(recs.length) };
+  const entetes = recs.length ? lignes[0].map(plie) : [];
+  const colonnes = new Set(Object.keys(ALIAS).filter((c) => ALIAS[c].some((a) => entetes.some((h) => h.startsWith(a)))));
+  const porte = (champ) => colonnes.has(champ);
+  yield 0.2;
+  for (let i = 0; i < recs.length; i++) {
+    const rec = recs[i];
+    const N = rangs[i + 1];
+    for (const k in rec) if (String(rec[k]).length > CELLULE_MAX) return { lus: [], erreurs: [], refus: CELLULE_TROP_LONGUE(N) };
+    // Cells come trimmed, or exactly as this tool's export protected them.
+    const val = (champ) => Elv.colonne(rec, ...ALIAS[champ]);
+    const { candidat, erreur } = lireRangee(val, porte, J);
+    if (erreur) erreurs.push('ligne ' + N + ' ' + erreur);
+    else lus.push({ ligne: N, ...candidat });
+    if (i % TRANCHE === TRANCHE - 1) yield 0.2 + (0.6 * i) / recs.length;
+  }
+  return { lus, erreurs };
+}
+
+// A CSV text into quote candidates (lireLignesParTranches).
+export function* lireCSVParTranches(texte, J = jour()) {
+  // A quoted cell left open has swallowed an unknown number of rows: the whole text is refused.
+  const { lignes, rangs, guillemet } = Elv.csv.analyser(texte);
   if (guillemet) {
     return {
-      lus, erreurs,
+      lus: [], erreurs: [],
       refus: 'Guillemet non refermé à la ligne ' + guillemet + ' : aucun devis importé. '
         + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.',
     };
   }
-  const recs = Elv.csv.enregistrements(lignes);
-  if (recs.length > LIGNES_MAX) return { lus, erreurs, refus: TROP_DE_LIGNES(recs.length) };
-  yield 0.2;
-  for (let i = 0; i < recs.length; i++) {
-    const rec = recs[i];
-    const N = i + 2;
-    for (const k in rec) if (String(rec[k]).length > CELLULE_MAX) return { lus: [], erreurs: [], refus: CELLULE_TROP_LONGUE(N) };
-    // A file this tool exported comes back with its values as they were (trimmed, as every cell).
-    const val = (champ) => Elv.csv.rearmer(Elv.colonne(rec, ...ALIAS[champ])).trim();
-    const client = val('client');
-    const montant = Elv.lireNombre(val('montant'));
-    const dateEnvoi = Elv.lireDate(val('dateEnvoi'));
-    if (!client) erreurs.push('ligne ' + N + ' sans client');
-    else if (!Number.isFinite(montant)) erreurs.push('ligne ' + N + ' montant illisible');
-    else if (montant < 0) erreurs.push('ligne ' + N + ' montant négatif');
-    else if (!dateEnvoi) erreurs.push('ligne ' + N + ' date illisible (attendu 02/10/2026)');
-    else if (apresAujourdhui(dateEnvoi, J)) erreurs.push('ligne ' + N + " date d'envoi après aujourd'hui");
-    else {
-      const email = val('email');
-      lus.push({
-        numero: val('numero'),
-        client,
-        objet: val('objet') || 'Devis',
-        montant: Elv.arrondi(montant),
-        dateEnvoi,
-        email,
-        tel: val('tel'),
-        canal: email ? 'email' : 'whatsapp',
-        statut: 'attente',
-        relances: [],
-      });
-    }
-    if (i % TRANCHE === TRANCHE - 1) yield 0.2 + (0.6 * i) / recs.length;
-  }
-  return { lus, erreurs };
+  return yield* lireLignesParTranches(lignes, rangs, J);
 }
 
 // Runs a stepped task to its end at once and gives its result.
@@ -97,31 +183,105 @@ export function epuiser(etapes) {
 
 export const lireCSV = (texte, J) => epuiser(lireCSVParTranches(texte, J));
 
-// Rows read by lireCSV join the quotes; onto the example they replace it.
+const cleDevis = (numero, client) => numero + '\u0000' + plie(client);
+
+// The candidates applied to the quotes and items given, without touching
+// them: gives the new lists and the counts. A candidate whose number and
+// client are those of a quote already there (or of an earlier row) updates
+// it: the fields the file has, and its status, answer and follow-ups when the
+// file carries them; the rest, its id and its postponement stay. Any other
+// candidate is a new quote, waiting unless the file says otherwise. An update
+// that answers the quote or changes its follow-ups drops its open item, which
+// no longer fits; the pass that follows prepares what is due.
+export function appliquerImport({ devis, aValider }, lus, { J = jour(), creerId }) {
+  const liste = devis.slice();
+  const index = new Map();
+  liste.forEach((d, i) => {
+    const cle = d.numero ? cleDevis(d.numero, d.client) : '';
+    if (cle && !index.has(cle)) index.set(cle, i);
+  });
+  const perimes = new Set();
+  let ajoutes = 0;
+  let misAJour = 0;
+  for (const { champs, statut, reponse, relances } of lus) {
+    const cle = champs.numero ? cleDevis(champs.numero, champs.client) : '';
+    const i = cle ? index.get(cle) : undefined;
+    const avant = i === undefined ? null : liste[i];
+    const d = Object.assign(avant ? { ...avant } : {
+      id: creerId(), numero: '', client: '', objet: 'Devis', montant: 0, dateEnvoi: '', email: '', tel: '', canal: '',
+      statut: 'attente', relances: [],
+    }, champs);
+    // A channel the file does not give: the quote's own while its contact is
+    // there, else the import's rule.
+    if (!champs.canal && !(avant && (avant.canal === 'email' ? d.email : d.tel))) d.canal = d.email ? 'email' : 'whatsapp';
+    if (statut) {
+      d.statut = statut;
+      if (statut === 'attente') delete d.reponse;
+      else d.reponse = reponse ?? (avant && avant.statut === statut && avant.reponse ? avant.reponse : { jour: J });
+    }
+    // A follow-up written without its channel went by the quote's.
+    if (relances) d.relances = relances.map((e) => (e.canal ? e : { ...e, canal: d.canal }));
+    if (avant) {
+      liste[i] = d;
+      misAJour++;
+      const envoyees = Array.isArray(avant.relances) ? avant.relances.length : 0;
+      if (d.statut !== 'attente' || (relances && relances.length !== envoyees)) perimes.add(d.id);
+    } else {
+      if (cle) index.set(cle, liste.length);
+      liste.push(d);
+      ajoutes++;
+    }
+  }
+  return {
+    devis: liste,
+    aValider: aValider.filter((it) => it.fait || !perimes.has(it.devisId)),
+    ajoutes,
+    misAJour,
+  };
+}
+
+// "3 devis importés", "2 devis mis à jour", "1 devis importé, 2 mis à jour".
+function bilan(ajoutes, misAJour) {
+  const importes = ajoutes + ' ' + Elv.pluriel(ajoutes, 'devis importé', 'devis importés');
+  if (!misAJour) return importes;
+  return ajoutes ? importes + ', ' + misAJour + ' mis à jour' : misAJour + ' devis mis à jour';
+}
+
+// Rows read by lireCSV join the quotes or update them; onto the example they
+// replace it. Gives the counts.
 export function ajouterLus(lus) {
   if (etat.exemple) remplacerEtat(sansExemple(etat));
   const pris = idsPris();
-  for (const d of lus) etat.devis.push({ id: nouvelId(pris), ...d });
-  noter('boucle', lus.length + ' ' + Elv.pluriel(lus.length, 'devis importé', 'devis importés') + '.');
+  const r = appliquerImport(etat, lus, { J: jour(), creerId: () => nouvelId(pris) });
+  etat.devis = r.devis;
+  etat.aValider = r.aValider;
+  noter('boucle', bilan(r.ajoutes, r.misAJour) + '.');
   boucle('ouverture');
+  return { ajoutes: r.ajoutes, misAJour: r.misAJour };
 }
 
 // The import dialog's toast for a result: the text, and whether quotes came in
 // (then the dialog closes and the toast stays 7000 ms).
-export function messageImport({ ajoutes, erreurs, refus }) {
+export function messageImport({ ajoutes, misAJour = 0, erreurs, refus }) {
   if (refus) return refus;
-  if (!ajoutes && !erreurs.length) return "Aucun devis reconnu. Vérifiez la ligne d'en-tête.";
+  if (!ajoutes && !misAJour && !erreurs.length) return "Aucun devis reconnu. Vérifiez la ligne d'en-tête.";
   // Every row refused says so, not only what was wrong with the first.
-  let t = ajoutes ? ajoutes + ' ' + Elv.pluriel(ajoutes, 'devis importé', 'devis importés') : 'Aucun devis importé';
+  let t = ajoutes || misAJour ? bilan(ajoutes, misAJour) : 'Aucun devis importé';
   if (erreurs.length) t += ', ' + erreurs.length + ' ligne(s) ignorée(s) : ' + erreurs.slice(0, 2).join(' ; ');
   else t += '.';
   return t;
 }
 
 // Text columns go through `desamorcer`, so a client named "=HYPERLINK(…)" opens
-// in a spreadsheet as text, never as a formula.
+// in a spreadsheet as text, never as a formula, and every text comes back as it was.
 const sur = (v) => Elv.csv.desamorcer(v);
+const libelleCanal = (c) => (Object.hasOwn(CANAUX, c) ? CANAUX[c] : '');
+// "07/10/2026 08:40 WhatsApp", as lireEnvois reads it.
+const envoi = (e) => [Elv.dateNum(e.jour), e.heure, libelleCanal(e.canal)].filter(Boolean).join(' ');
 
+// The first nine columns are those of the files already written; the others
+// carry what the tool knows, so that its own file imports back whole. New
+// columns go at the end.
 export const COLONNES_EXPORT = [
   { titre: 'numero', val: (d) => sur(d.numero ?? '') },
   { titre: 'client', val: (d) => sur(d.client) },
@@ -132,6 +292,9 @@ export const COLONNES_EXPORT = [
   { titre: 'telephone', val: (d) => sur(d.tel) },
   { titre: 'statut', val: (d) => sur(Object.hasOwn(LIBELLES_STATUT, d.statut) ? LIBELLES_STATUT[d.statut] : d.statut) },
   { titre: 'relances', val: (d) => (Array.isArray(d.relances) ? d.relances.length : 0) },
+  { titre: 'canal', val: (d) => libelleCanal(canalDe(d)) },
+  { titre: 'reponse_le', val: (d) => (d.statut !== 'attente' && d.reponse ? Elv.dateNum(d.reponse.jour) : '') },
+  { titre: 'relances_envoyees', val: (d) => (Array.isArray(d.relances) ? d.relances.map(envoi).join(', ') : '') },
 ];
 
 export const texteExport = () => Elv.csv.ecrire(COLONNES_EXPORT, etat.devis);

@@ -65,14 +65,15 @@ test('files as spreadsheets save them import with their accents, amounts and tel
   }
 });
 
-test('a stray quote, or every row refused: the import says so, imports nothing, the window stays', async () => {
+test('a quoted cell left open, or every row refused: the import says so, imports nothing, the window stays', async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ devis: [devis('a', 3)] }) });
   const avant = await stockeBrut(p);
   const lignes = ['client;objet;montant;date'];
-  for (let i = 2; i <= 10; i++) lignes.push(`Client ${i};${i === 5 ? 'Porte 40" isolante' : 'Porte'};100;02/10/2026`);
+  // Row 6 of the file (a blank row above it): the quote opens the cell and never closes.
+  for (let i = 2; i <= 10; i++) lignes.push(i === 4 ? '' : `Client ${i};${i === 6 ? '"Porte isolante' : 'Porte'};100;02/10/2026`);
   const cas = [
-    [lignes.join('\n'), `Guillemet non refermé à la ligne 5${NB}: aucun devis importé. Corrigez cette ligne (ou doublez le guillemet) puis recommencez.`],
+    [lignes.join('\n'), `Guillemet non refermé à la ligne 6${NB}: aucun devis importé. Corrigez cette ligne (ou doublez le guillemet) puis recommencez.`],
     ['client;montant;date\nA;1x200;02/10/2026\nB;-5;02/10/2026\nC;5;13/10/2026',
       `Aucun devis importé, 3 ligne(s) ignorée(s)${NB}: ligne 2 montant illisible${NB}; ligne 3 montant négatif`],
   ];
@@ -257,8 +258,8 @@ test('the CSV export writes a formula-like client name as text', async () => {
   await p.click('[data-action="menu"]');
   const [telechargement] = await Promise.all([p.waitForEvent('download'), p.click('[data-m="exporter"]')]);
   const contenu = (await readFile(await telechargement.path())).toString('utf8');
-  assert.equal(contenu, '\ufeffnumero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
-    + `D-a;"'=HYPERLINK(""http://x.example"";""Payer"")";Objet a;1250,5;09/10/2026;a@example.com;'+33 6 12 34 56 78;En attente;0`);
+  assert.equal(contenu, '\ufeffnumero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees\r\n'
+    + `D-a;"'=HYPERLINK(""http://x.example"";""Payer"")";Objet a;1250,5;09/10/2026;a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;`);
 });
 
 test('no error was thrown in the page', () => {

@@ -408,3 +408,43 @@ test('in demo mode no click opens a window or changes anything', async () => {
   assert.equal(await fenetres(p), 0);
   assert.equal(await p.evaluate(() => document.getElementById('page').innerHTML), avant);
 });
+
+test('quote form: what the follow-ups could not use is refused with its reason, the window staying open', async () => {
+  const p = s.page;
+  await ouvre({ etat: etatDe() });
+  await p.click('[data-action="ajouter"]');
+  const f = p.locator('#form-devis');
+  const remplir = async (champs) => {
+    const valeurs = { client: 'Mme Test', objet: 'Cuisine', montant: '2 400', dateEnvoi: JOUR, email: '', tel: '', canal: 'email', ...champs };
+    for (const [nom, v] of Object.entries(valeurs)) {
+      if (nom === 'canal') await f.locator('[name="canal"]').selectOption(v);
+      else await f.locator(`[name="${nom}"]`).fill(v);
+    }
+  };
+  const cas = [
+    [{ client: '   ' }, 'Client manquant : indiquez le nom du client.'],
+    [{ montant: '12k' }, 'Montant illisible : « 12k » — écrivez-le en euros, sans k, M ni %.'],
+    [{ montant: '1.250' }, 'Montant ambigu : « 1.250 » — écrivez 1 250 ou 1,25'],
+    [{ montant: '1e307' }, 'Montant trop élevé : « 1e307 » — il doit rester sous 100 000 000 €.'],
+    [{ dateEnvoi: '0026-10-12' }, "Date d'envoi illisible : indiquez un jour entre 1900 et 2100, par exemple le 02/10/2026."],
+    [{ email: 'x@gmail' }, 'Adresse e-mail incorrecte : « x@gmail ». Corrigez-la, par exemple martin@exemple.fr, ou laissez le champ vide.'],
+    [{ tel: '06 12 34 56 78' }, 'Relance par e-mail sans adresse e-mail : ajoutez-la ou choisissez WhatsApp / SMS.'],
+    [{ tel: '12', canal: 'whatsapp' }, 'Numéro de téléphone incorrect : « 12 ». Corrigez-le, par exemple 06 12 34 56 78, ou laissez le champ vide.'],
+  ];
+  const typo = (t) => t.replace(/ ([:;?!»])/g, `${NB}$1`).replace(/« /g, `«${NB}`);
+  for (const [champs, message] of cas) {
+    await remplir(champs);
+    await p.click('#form-devis [type="submit"]');
+    assert.equal(await toast(p), typo(message), JSON.stringify(champs));
+    assert.equal(await fenetres(p), 1, JSON.stringify(champs));
+    assert.equal(await f.locator(`[name="${Object.keys(champs)[0]}"]`).inputValue(), Object.values(champs)[0]);
+    assert.equal((await stocke(p)).devis.length, 0, JSON.stringify(champs));
+  }
+  // Corrected, it goes in.
+  await remplir({ montant: '1 250', email: 'x@gmail.com', tel: '06 12 34 56 78', canal: 'whatsapp' });
+  await p.click('#form-devis [type="submit"]');
+  assert.equal(await fenetres(p), 0);
+  const d = (await stocke(p)).devis[0];
+  assert.deepEqual([d.client, d.montant, d.email, d.canal], ['Mme Test', 1250, 'x@gmail.com', 'whatsapp']);
+  assert.deepEqual(s.erreurs, []);
+});

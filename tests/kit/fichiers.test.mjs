@@ -61,6 +61,9 @@ test('choisirFichier gives the first chosen file as text decoded by its bytes', 
     [fixture('utf8.csv'), excel, 1],
     [fixture('utf8-bom.csv'), excel, 1],
     [fixture('texte-unicode-utf16le.txt'), excel.replaceAll(';', '\t'), 1],
+    // Windows-1252 that happens to be valid UTF-8, and UTF-16 without its mark.
+    [fixture('windows-1252-utf8-valide.csv'), 'CAFÉ–BAR;Ecran 24";1 200;02/10/2026', 1],
+    [fixture('utf16le-sans-bom.txt'), 'Mme Lefèvre\tPorte\t1 200\t02/10/2026', 1],
   ];
   for (const [octets, texte, ligne] of cas) {
     const [selecteur] = await Promise.all([

@@ -9,8 +9,14 @@ test('the separator is chosen from the first line', () => {
     ['abc\nd,e', [['abc'], ['d,e']]],
     ['a\tb;c\tx\n1\t2;3\t4', [['a', 'b;c', 'x'], ['1', '2;3', '4']]],
     ['a;b\t\n1;2\t', [['a', 'b\t'], ['1', '2\t']]],
-    // Quoted separators count; a lone CR does not end the first line here.
-    ['"a,b,c";d\n1;2', [['a,b,c;d'], ['1;2']]],
+    // Separators inside quoted cells do not count; a lone CR does not end the first line here.
+    ['"a,b,c";d\n1;2', [['a,b,c', 'd'], ['1', '2']]],
+    ['Client;"Montant (HT, €, hors remise)";"Date d\'envoi, jj/mm/aaaa"\nA;1;2',
+      [['Client', 'Montant (HT, €, hors remise)', "Date d'envoi, jj/mm/aaaa"], ['A', '1', '2']]],
+    ['"a;b;c",d,e\n1,2,3', [['a;b;c', 'd', 'e'], ['1', '2', '3']]],
+    ['"x\ny;z;w",a,b\n1,2,3', [['x\ny;z;w', 'a', 'b'], ['1', '2', '3']]],
+    // A quote inside a cell opens nothing, in the first line either.
+    ['Écran 24",a,b;c\n1,2,3', [['Écran 24"', 'a', 'b;c'], ['1', '2', '3']]],
     ['a,b\rc;d;e', [['a,b'], ['c', 'd', 'e']]],
     ['a;b\r\nc,d,e,f', [['a', 'b'], ['c,d,e,f']]],
   ];
@@ -21,8 +27,10 @@ test('csv.analyser names the line where a quote left open to the end began', () 
   const cas = [
     ['a;b\n1;2', 0],
     ['a;"b"\n"1\n2";3', 0],
-    ['a;b\n1;2 "pouces\n3;4\n5;6', 2],
-    ['a;b\n\n\n1;2\n"x', 3],
+    ['a;b\n1;2 "pouces\n3;4\n5;6', 0],
+    ['a;b\n1;"2 pouces\n3;4\n5;6', 2],
+    // Rows of the file, blank ones counted.
+    ['a;b\n\n\n1;2\n"x', 5],
     ['"a', 1],
     ['a;"b"\nc;"d', 2],
     ['\ufeff"', 1],
@@ -44,7 +52,9 @@ test('csv.lire reads quotes, line ends and blank lines', () => {
     ['a;b\r1;2\r', [['a', 'b'], ['1', '2']]],
     ['a;b\n\n;;\n   \n\t;\u00a0\n1;2', [['a', 'b'], ['1', '2']]],
     ['\ufeffa;b\n1;2', [['a', 'b'], ['1', '2']]],
-    ['ab"c;d"e;f', [['abc;de', 'f']]],
+    // A quote opens a quoted cell only as its first character; anywhere else it is text.
+    ['ab"c;d"e;f', [['ab"c', 'd"e', 'f']]],
+    ['"ab"c;d', [['abc', 'd']]],
     ['a;"unclosed\n1;2', [['a', 'unclosed\n1;2']]],
     ['"";x', [['', 'x']]],
     ['"a"""', [['a"']]],
@@ -132,7 +142,10 @@ test('desamorcer keeps formula-like text as text; rearmer takes the apostrophe o
     ['\t=1', "'\t=1"],
     ['\r=1', "'\r=1"],
     ['Mme = Lefèvre', 'Mme = Lefèvre'],
-    ["'déjà", "'déjà"],
+    // A leading apostrophe of the user's own is protected too, so reading takes off only the added one.
+    ["'déjà", "''déjà"],
+    [' x', "' x"],
+    ['x\t', "'x\t"],
     ['', ''],
     [-300, -300],
     [null, null],
@@ -142,4 +155,48 @@ test('desamorcer keeps formula-like text as text; rearmer takes the apostrophe o
     assert.equal(csv.rearmer(csv.desamorcer(v)), v, JSON.stringify(v));
   }
   assert.equal(csv.ecrire([{ titre: 'c', val: (r) => csv.desamorcer(r) }], ['\r=1', '=a;b']), `c\r\n"'\r=1"\r\n"'=a;b"`);
+});
+
+test('double quotes that open no cell are characters of the cell', () => {
+  const cas = [
+    // Inch marks in subjects no longer swallow the next rows.
+    ['client;objet;montant\nA;Écran 24";1\nB;Écran 27";2', [['client', 'objet', 'montant'], ['A', 'Écran 24"', '1'], ['B', 'Écran 27"', '2']]],
+    ['a;x"";b', [['a', 'x""', 'b']]],
+    ['a;37.8"N;2.3"E', [['a', '37.8"N', '2.3"E']]],
+    ['a;Porte 40" isolante "bois";b', [['a', 'Porte 40" isolante "bois"', 'b']]],
+    ['a;"dit ""oui""";b', [['a', 'dit "oui"', 'b']]],
+    ['"a";"b"\r\n"1";"2"', [['a', 'b'], ['1', '2']]],
+    ['a,"b ""c""",d', [['a', 'b "c"', 'd']]],
+    // A space before the quote: the quote is text (spreadsheets write none there).
+    ['a; "b";c', [['a', ' "b"', 'c']]],
+    ['a\t24"\tb', [['a', '24"', 'b']]],
+  ];
+  for (const [texte, attendu] of cas) {
+    assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
+    assert.equal(csv.analyser(texte).guillemet, 0, JSON.stringify(texte));
+  }
+});
+
+test('csv.analyser gives each line its row in the file, blank rows counted', () => {
+  const cas = [
+    ['a;b\n1;2\n3;4', [1, 2, 3]],
+    ['a;b\n\n1;2\r\n\r\n\r\n3;4', [1, 3, 6]],
+    ['\n\na;b\n1;2', [3, 4]],
+    ['a;b\r1;2\r\r3;4', [1, 2, 4]],
+    // A line end inside a quoted cell stays in the row, as the spreadsheet shows it.
+    ['a;b\n"x\ny\nz";2\n3;4', [1, 2, 3]],
+    [';;\na;b\n   \n1;2', [2, 4]],
+  ];
+  for (const [texte, rangs] of cas) assert.deepEqual(csv.analyser(texte).rangs, rangs, JSON.stringify(texte));
+});
+
+test('what desamorcer protects comes back exactly, a leading apostrophe or edge white space included', () => {
+  const cas = ["'=SOMME(A1)", "'+33 6", "'déjà", "''", "'", '\tTab', '\rcr', 'fin ', ' début', '\t', ' ', 'a\r', '=1;2', '-5', 'Mme A', ''];
+  const colonnes = [{ titre: 'v', val: (r) => csv.desamorcer(r) }, { titre: 'k', val: () => 'x' }];
+  for (const v of cas) {
+    const [r] = csv.objets(csv.ecrire(colonnes, [v]));
+    assert.equal(r.v, v, JSON.stringify(v));
+  }
+  // Cells the export did not protect are trimmed as ever, and a user's own apostrophe before a letter stays.
+  assert.deepEqual(csv.objets("a;b;c\n  x  ;'abc;  '=1  "), [{ a: 'x', b: "'abc", c: '=1' }]);
 });

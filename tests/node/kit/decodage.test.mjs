@@ -41,3 +41,33 @@ test('bytes that are not UTF-8 are Windows-1252, never U+FFFD', () => {
   ];
   for (const [octets, texte] of cas) assert.equal(decoderTexte(new Uint8Array(octets)), texte, JSON.stringify(octets));
 });
+
+test('files whose bytes mislead a plain UTF-8 reading', () => {
+  const cas = [
+    // Windows-1252 that happens to be valid UTF-8: "É–" would read "ɖ".
+    ['windows-1252-utf8-valide.csv', 'Client;Objet;Montant;Date\r\nCAFÉ–BAR;Ecran 24";1 200;02/10/2026\r\n'],
+    // UTF-16 saved without its byte order mark.
+    ['utf16le-sans-bom.txt', 'Client\tObjet\tMontant\tDate\r\nMme Lefèvre\tPorte\t1 200\t02/10/2026\r\n'],
+  ];
+  for (const [nom, texte] of cas) assert.equal(decoderTexte(fixture(nom)), texte, nom);
+});
+
+test('Windows-1252 wins only where UTF-8 gives lone letters of another script', () => {
+  const u8 = (t) => new TextEncoder().encode(t);
+  const cas = [
+    [[0x43, 0x41, 0x46, 0xc9, 0x96, 0x42, 0x41, 0x52], 'CAFÉ–BAR'],
+    // "é€™" in Windows-1252 is one CJK character in UTF-8.
+    [[0x61, 0xe9, 0x80, 0x99, 0x62], 'aé€™b'],
+    // Real text of other scripts, and Latin of every kind, stays UTF-8.
+    [u8('Дмитрий;Éé'), 'Дмитрий;Éé'],
+    [u8('Ωmega αβ'), 'Ωmega αβ'],
+    [u8('Mme Lefèvre;Œuvre;Ștefan;Nguyễn'), 'Mme Lefèvre;Œuvre;Ștefan;Nguyễn'],
+    [u8('宋体'), '宋体'],
+    // A byte Windows-1252 does not define keeps UTF-8 (here "ΐ", CE 90).
+    [[0x61, 0xce, 0x90, 0x62], 'aΐb'],
+    // UTF-16 big-endian without a mark, and a short odd file that is no UTF-16.
+    [[0x00, 0x61, 0x00, 0x3b, 0x00, 0xe9], 'a;é'],
+    [[0x61, 0x00, 0x62], 'a\u0000b'],
+  ];
+  for (const [octets, texte] of cas) assert.equal(decoderTexte(new Uint8Array(octets)), texte, JSON.stringify(octets));
+});

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import * as nombres from '../../../outils/commun/nombres.js';
 import { CAS_FORMATS } from './cas-formats.mjs';
 
-const { arrondi, lireNombre, sansFine } = nombres;
+const { arrondi, lireNombre, lireMontant, sansFine } = nombres;
 
 test('amounts and numbers take the fr-FR form with no-break spaces only', () => {
   for (const [membre, args, attendu] of CAS_FORMATS) {
@@ -69,4 +69,31 @@ test('lireNombre reads what a person typed, French or English style', () => {
 
 test('lireNombre returns a number unchanged, NaN and infinities included', () => {
   for (const n of [0, -4.5, NaN, Infinity]) assert.equal(lireNombre(n), n);
+});
+
+test('lireMontant refuses what lireNombre would read wrongly, and says why', () => {
+  const cas = [
+    // Read as before.
+    ['1 250,50 €', 1250.5], ['4 200,00', 4200], ['2.480,50', 2480.5], ['1,250.50', 1250.5], ['1,250', 1.25],
+    ['12 € TTC', 12], ['12 HT', 12], ['12 EUR HT', 12], ['100 euro', 100], ['1250 Euros', 1250], ['€12', 12],
+    ['0.5', 0.5], ['12.5', 12.5], ['1.2500', 1.25], ['0', 0], ['1e3', 1000], [2400.505, 2400.51], ['99 999 999,99', 99999999.99],
+    // "-0" is 0, never "-0 €".
+    ['-0', 0], ['-0,00', 0], [-0, 0],
+    // A unit or sign the tool does not read.
+    ['12k', 'unite'], ['12 K€', 'unite'], ['2 M€', 'unite'], ['2M', 'unite'], ['12,5%', 'unite'], ['12,5 %', 'unite'],
+    ['12 abc', 'unite'], ['3 x', 'unite'], ['12 $', 'unite'],
+    // A lone dot before exactly three digits: 1,25 or 1 250?
+    ['1.250', 'ambigu'], ['12.500', 'ambigu'], ['1.250 €', 'ambigu'], ['-1.250', 'ambigu'],
+    // Finite and below 100 000 000 €.
+    ['1e307', 'trop'], ['1e999', 'trop'], ['100 000 000', 'trop'], ['99999999,999', 'trop'], [Infinity, 'trop'], [1e8, 'trop'],
+    ['-300', 'negatif'], [-1, 'negatif'],
+    ['abc', 'illisible'], ['', 'illisible'], ['€', 'illisible'], [null, 'illisible'], ['1x200', 'illisible'],
+    ['1.234.567', 'illisible'], ['12-15', 'illisible'], [NaN, 'illisible'],
+  ];
+  for (const [entree, attendu] of cas) {
+    const r = lireMontant(entree);
+    const obtenu = r.ok ? r.montant : r.raison;
+    assert.equal(obtenu, attendu, JSON.stringify(entree));
+    if (r.ok) assert.ok(Object.is(r.montant, attendu), JSON.stringify(entree) + ' garde son signe');
+  }
 });

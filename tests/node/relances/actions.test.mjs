@@ -131,14 +131,14 @@ test('an unusable address or number is refused on each channel: why, the form, n
 test('what the quote form refuses: an unreadable or negative amount, a sending day to come', () => {
   const J = '2026-10-15';
   const cas = [
-    [{ montant: 2400, dateEnvoi: '2026-10-15' }, { ok: true }],
-    [{ montant: 0, dateEnvoi: '2020-01-01' }, { ok: true }],
-    [{ montant: NaN, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'montant' }],
-    [{ montant: 'abc', dateEnvoi: '2026-10-01' }, { ok: false, raison: 'montant' }],
-    [{ montant: -1, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'negatif' }],
-    [{ montant: '-1', dateEnvoi: '2026-10-01' }, { ok: false, raison: 'negatif' }],
-    [{ montant: 10, dateEnvoi: '2026-10-16' }, { ok: false, raison: 'avenir', jour: J }],
-    [{ montant: 10, dateEnvoi: '2099-01-01' }, { ok: false, raison: 'avenir', jour: J }],
+    [{ client: 'X', montant: 2400, dateEnvoi: '2026-10-15' }, { ok: true }],
+    [{ client: 'X', montant: 0, dateEnvoi: '2020-01-01' }, { ok: true }],
+    [{ client: 'X', montant: NaN, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'montant' }],
+    [{ client: 'X', montant: 'abc', dateEnvoi: '2026-10-01' }, { ok: false, raison: 'montant' }],
+    [{ client: 'X', montant: -1, dateEnvoi: '2026-10-01' }, { ok: false, raison: 'negatif' }],
+    [{ client: 'X', montant: '-1', dateEnvoi: '2026-10-01' }, { ok: false, raison: 'negatif' }],
+    [{ client: 'X', montant: 10, dateEnvoi: '2026-10-16' }, { ok: false, raison: 'avenir', jour: J }],
+    [{ client: 'X', montant: 10, dateEnvoi: '2099-01-01' }, { ok: false, raison: 'avenir', jour: J }],
   ];
   for (const [champs, attendu] of cas) {
     const r = A.verifierDevis(champs, J);
@@ -158,8 +158,45 @@ test('what the quote form refuses: an unreadable or negative amount, a sending d
   // Today is the tool's day, simulated days included.
   exemple();
   changerJour(3);
-  assert.equal(A.verifierDevis({ montant: 1, dateEnvoi: '2026-10-15' }).ok, true);
-  assert.equal(A.verifierDevis({ montant: 1, dateEnvoi: '2026-10-16' }).ok, false);
+  assert.equal(A.verifierDevis({ client: 'X', montant: 1, dateEnvoi: '2026-10-15' }).ok, true);
+  assert.equal(A.verifierDevis({ client: 'X', montant: 1, dateEnvoi: '2026-10-16' }).ok, false);
+});
+
+test('the quote form refuses, with the reason, what the follow-ups could not use', () => {
+  const J = '2026-10-15';
+  const base = { client: 'Mme Martin', montant: '2400', dateEnvoi: '2026-10-01', email: '', tel: '', canal: 'email' };
+  const cas = [
+    // [fields changed, reason, toast]
+    [{ client: '   ' }, 'client', 'Client manquant : indiquez le nom du client.'],
+    [{ client: '\u00a0\t' }, 'client', 'Client manquant : indiquez le nom du client.'],
+    [{ montant: '12k' }, 'unite', 'Montant illisible : « 12k » — écrivez-le en euros, sans k, M ni %.'],
+    [{ montant: '2 M€' }, 'unite', 'Montant illisible : « 2 M€ » — écrivez-le en euros, sans k, M ni %.'],
+    [{ montant: '12,5%' }, 'unite', 'Montant illisible : « 12,5% » — écrivez-le en euros, sans k, M ni %.'],
+    [{ montant: '1.250' }, 'ambigu', 'Montant ambigu : « 1.250 » — écrivez 1 250 ou 1,25'],
+    [{ montant: '12.500' }, 'ambigu', 'Montant ambigu : « 12.500 » — écrivez 12 500 ou 12,5'],
+    [{ montant: '1e307' }, 'trop', 'Montant trop élevé : « 1e307 » — il doit rester sous 100 000 000 €.'],
+    [{ dateEnvoi: '0026-10-12' }, 'date', "Date d'envoi illisible : indiquez un jour entre 1900 et 2100, par exemple le 02/10/2026."],
+    [{ dateEnvoi: '' }, 'date', "Date d'envoi illisible : indiquez un jour entre 1900 et 2100, par exemple le 02/10/2026."],
+    [{ email: 'x@gmail' }, 'emailIncorrect', 'Adresse e-mail incorrecte : « x@gmail ». Corrigez-la, par exemple martin@exemple.fr, ou laissez le champ vide.'],
+    [{ tel: '12', canal: 'sms' }, 'numeroIncorrect', 'Numéro de téléphone incorrect : « 12 ». Corrigez-le, par exemple 06 12 34 56 78, ou laissez le champ vide.'],
+    [{ tel: '06 12 34 56 78' }, 'email', 'Relance par e-mail sans adresse e-mail : ajoutez-la ou choisissez WhatsApp / SMS.'],
+    [{ email: 'a@example.com', canal: 'whatsapp' }, 'numero', "Relance par WhatsApp sans numéro de téléphone : ajoutez-le ou choisissez l'e-mail."],
+    [{ email: 'a@example.com', canal: 'sms' }, 'numero', "Relance par SMS sans numéro de téléphone : ajoutez-le ou choisissez l'e-mail."],
+  ];
+  remettre({ jour: J });
+  E.remplacerEtat(E.etatVide());
+  for (const [change, raison, message] of cas) {
+    const r = C.enregistrerDevis(null, { ...base, ...change });
+    assert.deepEqual([r.ok, r.raison], [false, raison], JSON.stringify(change));
+    assert.equal(journal.toasts.at(-1).texte, Elv.typo(message), JSON.stringify(change));
+    assert.equal(E.etat.devis.length, 0);
+  }
+  // Accepted: "-0" as 0, a channel with its own contact, or no contact at all.
+  for (const change of [{ montant: '-0' }, { email: 'a@example.com' }, { tel: '06 12 34 56 78', canal: 'sms' },
+    { email: 'a@example.com', tel: '06 12 34 56 78', canal: 'whatsapp' }, {}]) {
+    assert.equal(C.enregistrerDevis(null, { ...base, ...change }).ok, true, JSON.stringify(change));
+  }
+  assert.ok(Object.is(E.etat.devis[0].montant, 0));
 });
 
 test('the send link', () => {

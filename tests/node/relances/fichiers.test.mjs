@@ -33,17 +33,17 @@ test('column aliases', () => {
   const cas = [
     // [header line, data line, expected fields]
     ['Client;Montant TTC (€);Date d\'envoi;E-mail;Tél.;N° du devis;Désignation',
-      'Dupont;1.234,56;2/10/26;d@example.com;06 11;F-9;Volets PVC',
-      { client: 'Dupont', montant: 1234.56, dateEnvoi: '2026-10-02', email: 'd@example.com', tel: '06 11', numero: 'F-9', objet: 'Volets PVC', canal: 'email' }],
+      'Dupont;1.234,56;2/10/26;d@example.com;06 11 22 33 44;F-9;Volets PVC',
+      { client: 'Dupont', montant: 1234.56, dateEnvoi: '2026-10-02', email: 'd@example.com', tel: '06 11 22 33 44', numero: 'F-9', objet: 'Volets PVC', canal: 'email' }],
     ['Nom du client,Total,Envoyé,Courriel,Portable,Ref,Libellé',
-      'Durand,12 €,2026-10-02,,0611,R1,', { client: 'Durand', montant: 12, dateEnvoi: '2026-10-02', email: '', tel: '0611', numero: 'R1', objet: 'Devis', canal: 'whatsapp' }],
+      'Durand,12 €,2026-10-02,,0611223344,R1,', { client: 'Durand', montant: 12, dateEnvoi: '2026-10-02', email: '', tel: '0611223344', numero: 'R1', objet: 'Devis', canal: 'whatsapp' }],
     ['societe\tprix\tdate\tmail\tmobile\tdevis\ttravaux',
       'SCI\t"2 400,50"\t02.10.2026\ts@example.com\t\t7\tToit', { client: 'SCI', montant: 2400.5, dateEnvoi: '2026-10-02', email: 's@example.com', numero: '7', objet: 'Toit' }],
     ['client;HT;date envoi;N°;description', 'A;1,250;02/10/2026;55;Porte',
       { client: 'A', montant: 1.25, numero: '', objet: 'Porte' }],
     // The first alias with a value wins; an empty cell lets the next alias speak. Each alias
     // looks at its first matching column only: "tel" finds "telephone" again, not "tel".
-    ['client;nom;montant;total;date;telephone;tel', ';Martin;;300;02/10/2026;;0699',
+    ['client;nom;montant;total;date;telephone;tel', ';Martin;;300;02/10/2026;;0699887766',
       { client: 'Martin', montant: 300, tel: '' }],
   ];
   for (const [tete, ligne, attendu] of cas) {
@@ -55,15 +55,63 @@ test('column aliases', () => {
   }
 });
 
-test('refused rows, with their line numbers counted without blank lines', () => {
+test("refused rows, with their line numbers as the file's rows, blank rows counted", () => {
   vide();
-  const texte = '\uFEFFclient;montant;date\n\nA;10;02/10/2026\n;10;02/10/2026\n\n  \nB;abc;02/10/2026\nC;5;\nD;5;2026/10/02\nE;1e999;02/10/2026\n"";5;02/10/2026\nF;5;02/10/2026';
+  const texte = '\uFEFFclient;montant;date\n\nA;10;02/10/2026\n;10;02/10/2026\n\n  \nB;abc;02/10/2026\nC;5;\nD;5;2026/10/02\nE;1e999;02/10/2026\n"";5;02/10/2026\n"F\nG";5;02/10/2026\n   ;5;02/10/2026';
   const r = C.importerCSV(texte);
   assert.deepEqual(r, { ajoutes: 2, erreurs: [
-    'ligne 3 sans client', 'ligne 4 montant illisible', 'ligne 5 date illisible (attendu 02/10/2026)',
-    'ligne 6 date illisible (attendu 02/10/2026)', 'ligne 7 montant illisible', 'ligne 8 sans client'] });
-  assert.deepEqual(E.etat.devis.map((q) => q.client), ['A', 'F']);
-  assert.equal(F.messageImport(r), `2 devis importés, 6 ligne(s) ignorée(s) : ligne 3 sans client ; ligne 4 montant illisible`);
+    'ligne 4 sans client', 'ligne 7 montant illisible', 'ligne 8 date illisible (attendu 02/10/2026)',
+    'ligne 9 date illisible (attendu 02/10/2026)', 'ligne 10 montant trop élevé : « 1e999 » — il doit rester sous 100 000 000 €',
+    'ligne 11 sans client', 'ligne 13 sans client'] });
+  assert.deepEqual(E.etat.devis.map((q) => q.client), ['A', 'F\nG']);
+  assert.equal(F.messageImport(r), `2 devis importés, 7 ligne(s) ignorée(s) : ligne 4 sans client ; ligne 7 montant illisible`);
+  // A blank row above the header moves every number, as in the spreadsheet.
+  vide();
+  assert.deepEqual(C.importerCSV('\r\nclient;montant;date\r\n;1;02/10/2026').erreurs, ['ligne 3 sans client']);
+});
+
+test('amounts, dates and contacts that would be read wrongly refuse their row, naming the cell', () => {
+  vide();
+  const lignes = [
+    'client;montant;date;email;telephone;canal',
+    'A;12k;02/10/2026;;;',
+    'B;1.250;02/10/2026;;;',
+    'C;2 M€;02/10/2026;;;',
+    'D;12,5%;02/10/2026;;;',
+    'E;1e307;02/10/2026;;;',
+    'F;-0;02/10/2026;;;',
+    'G;10;12/10/202;;;',
+    'H;10;12/10/20261;;;',
+    'I;10;12/10/0026;;;',
+    'J;10;02/10/2026;x@gmail;;',
+    'K;10;02/10/2026;;12;',
+    'L;10;02/10/2026;;06 12 34 56 78;e-mail',
+    'M;10;02/10/2026;m@example.com;;SMS',
+    'N;10;02/10/2026;;;fax',
+    '\u00a0 \t;10;02/10/2026;;;',
+    'O;1 250,50;02/10/26;o@example.com;06 12 34 56 78;WhatsApp',
+  ];
+  const r = C.importerCSV(lignes.join('\n'));
+  assert.deepEqual(r.erreurs, [
+    'ligne 2 montant illisible : « 12k » — écrivez-le en euros, sans k, M ni %',
+    'ligne 3 montant ambigu : « 1.250 » — écrivez 1 250 ou 1,25',
+    'ligne 4 montant illisible : « 2 M€ » — écrivez-le en euros, sans k, M ni %',
+    'ligne 5 montant illisible : « 12,5% » — écrivez-le en euros, sans k, M ni %',
+    'ligne 6 montant trop élevé : « 1e307 » — il doit rester sous 100 000 000 €',
+    'ligne 8 date illisible (attendu 02/10/2026)',
+    'ligne 9 date illisible (attendu 02/10/2026)',
+    'ligne 10 date illisible (attendu 02/10/2026)',
+    'ligne 11 adresse e-mail incorrecte « x@gmail »',
+    'ligne 12 numéro de téléphone incorrect « 12 »',
+    'ligne 13 relance par e-mail sans adresse e-mail',
+    'ligne 14 relance par SMS sans numéro de téléphone',
+    'ligne 15 canal inconnu « fax » (attendu e-mail, WhatsApp ou SMS)',
+    'ligne 16 sans client',
+  ]);
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant, q.dateEnvoi, q.canal]),
+    [['F', 0, '2026-10-02', 'whatsapp'], ['O', 1250.5, '2026-10-02', 'whatsapp']]);
+  assert.ok(Object.is(E.etat.devis[0].montant, 0));
+  assert.equal(E.etat.journal[0].texte, '2 devis importés.');
 });
 
 test('import results as the dialog shows them; nothing changes when nothing reads', () => {
@@ -183,35 +231,23 @@ test('thousands of rows in one millisecond get thousands of ids', () => {
 test('CSV export: columns, values, file name', () => {
   vide();
   E.etat.devis.push(
-    { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', relances: [{ n: 1 }] },
-    { id: 'b', client: 'B "le grand"', objet: 'X', montant: 2480, dateEnvoi: '2026-01-09', email: '', tel: '', statut: 'bizarre' },
-    { id: 'c', numero: '', client: 'C', objet: 'Y', montant: 10, dateEnvoi: '2026-12-31', email: '', tel: '', statut: 'classe', relances: [] },
+    { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', reponse: { jour: '2026-10-09' },
+      relances: [{ n: 1, jour: '2026-10-07', heure: '08:40', canal: 'whatsapp' }, { n: 2, jour: '2026-10-08', heure: '17:05', canal: 'email' }] },
+    { id: 'b', client: 'B "le grand"', objet: 'X', montant: 2480, dateEnvoi: '2026-01-09', email: '', tel: '06 12 34 56 78', canal: 'fax', statut: 'bizarre' },
+    { id: 'c', numero: '', client: 'C', objet: 'Y', montant: 10, dateEnvoi: '2026-12-31', email: '', tel: '', canal: 'sms', statut: 'classe', relances: [{ n: 1 }] },
   );
   E.etat.filtre = 'clos';
   C.exporterCSV();
   assert.deepEqual(journal.fichiers, [{
     nom: 'devis-2026-10-12-0900.csv', type: 'text/csv;charset=utf-8',
-    contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
-      + 'D-1;Mme A;"Porte; fenêtre";2400,5;02/10/2026;a@example.com;06;Accepté;1\r\n'
-      + ';"B ""le grand""";X;2480;09/01/2026;;;bizarre;0\r\n'
-      + ';C;Y;10;31/12/2026;;;Classé sans suite;0',
+    contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees\r\n'
+      + 'D-1;Mme A;"Porte; fenêtre";2400,5;02/10/2026;a@example.com;06;Accepté;2;e-mail;09/10/2026;07/10/2026 08:40 WhatsApp, 08/10/2026 17:05 e-mail\r\n'
+      + ';"B ""le grand""";X;2480;09/01/2026;;06 12 34 56 78;bizarre;0;WhatsApp;;\r\n'
+      + ';C;Y;10;31/12/2026;;;Classé sans suite;1;SMS;;',
   }]);
   vide();
   C.exporterCSV();
-  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances');
-});
-
-test('an exported file imported again gives waiting quotes with no follow-up', () => {
-  remettre();
-  E.remplacerEtat(E.etatExemple('2026-10-12'));
-  C.exporterCSV();
-  E.remplacerEtat(E.etatVide());
-  assert.deepEqual(C.importerCSV(journal.fichiers[0].contenu), { ajoutes: 8, erreurs: [] });
-  const ex = E.etatExemple('2026-10-12').devis;
-  E.etat.devis.forEach((q, i) => {
-    for (const k of ['numero', 'client', 'objet', 'montant', 'dateEnvoi', 'email', 'tel']) assert.equal(q[k], ex[i][k]);
-    assert.deepEqual([q.statut, q.relances, q.canal], ['attente', [], ex[i].email ? 'email' : 'whatsapp']);
-  });
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees');
 });
 
 test('backup: the whole record, indented by two spaces', () => {
@@ -422,7 +458,7 @@ test('files as spreadsheets save them import whole, whatever their encoding', as
   }
 });
 
-test('an amount that leaves digits unread refuses its line; words after a number do not', () => {
+test('an amount that leaves digits unread refuses its line; currency and tax words after it do not', () => {
   vide();
   const lignes = ['client;montant;date', 'A;1x200;02/10/2026', 'B;1\uFFFD200,50;02/10/2026', 'C;12 abc 5;02/10/2026',
     'D;100 euro;02/10/2026', 'E;1 250,50 €;02/10/2026', 'F;2.480,50;02/10/2026', 'G;1,250;02/10/2026'];
@@ -431,15 +467,144 @@ test('an amount that leaves digits unread refuses its line; words after a number
   assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant]), [['D', 100], ['E', 1250.5], ['F', 2480.5], ['G', 1.25]]);
 });
 
-test('a stray double quote refuses the whole import, naming the line where it opened', () => {
-  const lignes = ['client;objet;montant;date'];
-  for (let i = 2; i <= 10; i++) lignes.push(`C${i};${i === 5 ? 'Porte 40" isolante' : 'Porte'};100;02/10/2026`);
+test('the import refuses a negative amount and a sending day after today, simulated days counted', () => {
+  vide();
+  E.etat.decalage = 3;
+  const texte = 'client;montant;date\nA;-300;02/10/2026\nB;0;15/10/2026\nC;10;16/10/2026\nD;-0,5;2026-10-01\nE;12;13/10/2026';
+  const r = C.importerCSV(texte);
+  assert.deepEqual(r, { ajoutes: 2, erreurs: ['ligne 2 montant négatif', "ligne 4 date d'envoi après aujourd'hui", 'ligne 5 montant négatif'] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant, q.dateEnvoi]), [['B', 0, '2026-10-15'], ['E', 12, '2026-10-13']]);
+  assert.equal(F.messageImport(r), "2 devis importés, 3 ligne(s) ignorée(s) : ligne 2 montant négatif ; ligne 4 date d'envoi après aujourd'hui");
+});
+
+test('CSV export: formula-like text gets an apostrophe, amounts and dates do not; the import takes it off', () => {
+  vide();
+  E.etat.devis.push(
+    { id: 'a', numero: '-12', client: '=HYPERLINK("http://x";"Payer")', objet: '@SOMME', montant: 300.5, dateEnvoi: '2026-10-02', email: '+a@example.com', tel: '+33 6 12 34 56 78', canal: 'email', statut: 'attente', relances: [] },
+    { id: 'b', numero: 'D-2', client: "'=SOMME(A1)", objet: '\tTab', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: "'+33 6 12 34 56 78", canal: 'sms', statut: 'attente', relances: [] },
+    { id: 'c', numero: 'D-3', client: '\rRetour', objet: 'fin ', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: '', canal: 'email', statut: 'attente', relances: [] },
+  );
+  C.exporterCSV();
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees\r\n'
+    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;\r\n`
+    + "D-2;''=SOMME(A1);'\tTab;10;01/10/2026;;''+33 6 12 34 56 78;En attente;0;SMS;;\r\n"
+    + `D-3;"'\rRetour";'fin ;10;01/10/2026;;;En attente;0;e-mail;;`);
+  // Imported again, each text comes back exactly as it was, the user's own apostrophes included.
+  const { contenu } = journal.fichiers.at(-1);
+  vide();
+  assert.deepEqual(C.importerCSV(contenu), { ajoutes: 3, erreurs: [] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.numero, q.client, q.objet, q.email, q.tel]), [
+    ['-12', '=HYPERLINK("http://x";"Payer")', '@SOMME', '+a@example.com', '+33 6 12 34 56 78'],
+    ['D-2', "'=SOMME(A1)", '\tTab', '', "'+33 6 12 34 56 78"],
+    ['D-3', '\rRetour', 'fin ', '', ''],
+  ]);
+});
+
+test('the example exported, erased and imported again comes back whole, and nothing is prepared again', () => {
+  remettre();
+  E.remplacerEtat(E.etatExemple('2026-10-12'));
+  boucle('ouverture');
+  // A client refuses, a follow-up goes.
+  C.repondre('d4', 'refuse');
+  assert.equal(C.valider('v-d1-1').ok, true);
+  const avant = E.etat.devis.map((d) => ({ ...d }));
+  C.exporterCSV();
+  E.remplacerEtat(E.etatVide());
+  assert.deepEqual(C.importerCSV(journal.fichiers.at(-1).contenu), { ajoutes: 8, erreurs: [] });
+  const champs = ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse, relances }) =>
+    ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse, relances });
+  assert.deepEqual(E.etat.devis.map(champs), avant.map(champs));
+  // Nothing for the refused quote, and no first follow-up again for the one sent.
+  assert.ok(!E.etat.aValider.some((it) => it.devisId === E.etat.devis[3].id));
+  assert.ok(!E.etat.aValider.some((it) => it.devisId === E.etat.devis[0].id && it.n === 1));
+});
+
+test('a file written before the new columns still imports, its statuses read', () => {
+  vide();
+  const ancien = 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
+    + 'D-1;Mme A;Porte;2400,5;02/10/2026;a@example.com;;Refusé;1\r\n'
+    + 'D-2;M. B;Toit;100;01/10/2026;;06 12 34 56 78;En attente;0\r\n'
+    + 'D-3;C;Y;10;30/09/2026;;;Signé;0';
+  const r = C.importerCSV(ancien);
+  assert.deepEqual(r.erreurs, ['ligne 4 statut inconnu « Signé » (attendu En attente, Accepté, Refusé, À rappeler ou Classé sans suite)']);
+  assert.deepEqual(E.etat.devis.map((q) => [q.numero, q.statut, q.reponse, q.relances, q.canal]), [
+    ['D-1', 'refuse', { jour: '2026-10-12' }, [], 'email'],
+    ['D-2', 'attente', undefined, [], 'whatsapp'],
+  ]);
+});
+
+test('importing a quote already there updates it; one without a number is added', () => {
+  vide();
+  const q = (autres) => ({ id: 'a', numero: 'D-1', client: 'Mme Martin', objet: 'Cuisine', montant: 100, dateEnvoi: '2026-10-01',
+    email: 'm@example.com', tel: '', canal: 'email', statut: 'attente', relances: [], ...autres });
+  E.etat.devis.push(
+    q({ statut: 'refuse', reponse: { jour: '2026-10-05' }, relances: [{ n: 1, jour: '2026-10-04', heure: '09:00', canal: 'email' }], reporteJusqu: '2026-10-06' }),
+    q({ id: 'b', numero: 'D-2', client: 'M. Roy' }),
+    q({ id: 'c', numero: '', client: 'Sans numéro' }),
+  );
+  E.etat.aValider.push({ id: 'v-b-1', type: 'relance', devisId: 'b', n: 1, texte: 'Bonjour', canal: 'email', jour: '2026-10-12', j: 11 });
+  const r = C.importerCSV('numero;client;montant;date;objet\n'
+    + 'D-1;mme martin;250;01/10/2026;Cuisine et salon\n'
+    + 'D-2;M. Roy;300;01/10/2026;\n'
+    + 'D-2;Autre client;5;01/10/2026;X\n'
+    + ';Sans numéro;100;01/10/2026;Cuisine');
+  assert.deepEqual(r, { ajoutes: 2, erreurs: [], misAJour: 2 });
+  assert.equal(journal.toasts.at(-1).texte, '2 devis importés, 2 mis à jour.');
+  assert.equal(E.etat.journal[0].texte, '2 devis importés, 2 mis à jour.');
+  const [a, b] = E.etat.devis;
+  // The file's fields change; status, answer, follow-ups, e-mail address and postponement stay.
+  assert.deepEqual(a, q({ client: 'mme martin', objet: 'Cuisine et salon', montant: 250, statut: 'refuse', reponse: { jour: '2026-10-05' },
+    relances: [{ n: 1, jour: '2026-10-04', heure: '09:00', canal: 'email' }], reporteJusqu: '2026-10-06' }));
+  assert.deepEqual([b.id, b.montant, b.objet, b.email], ['b', 300, 'Devis', 'm@example.com']);
+  // Its open follow-up still fits (still waiting, none sent since): kept.
+  assert.ok(E.etat.aValider.some((it) => it.id === 'v-b-1'));
+  assert.deepEqual(E.etat.devis.map((d) => d.client), ['mme martin', 'M. Roy', 'Sans numéro', 'Autre client', 'Sans numéro']);
+  assert.equal(F.messageImport({ ajoutes: 0, misAJour: 1, erreurs: [] }), '1 devis mis à jour.');
+
+  // A file that carries the status and the follow-ups sets them, and drops the open item that no longer fits.
+  const r2 = C.importerCSV('numero;client;montant;date;statut;reponse_le;relances_envoyees\n'
+    + 'D-2;M. Roy;300;01/10/2026;Accepté;11/10/2026;"06/10/2026 08:40 WhatsApp, 09/10/2026 SMS"\n'
+    + 'D-1;Mme Martin;250;01/10/2026;En attente;;');
+  assert.deepEqual(r2, { ajoutes: 0, erreurs: [], misAJour: 2 });
+  assert.deepEqual([E.etat.devis[1].statut, E.etat.devis[1].reponse, E.etat.devis[1].relances], ['accepte', { jour: '2026-10-11' }, [
+    { n: 1, jour: '2026-10-06', heure: '08:40', canal: 'whatsapp' }, { n: 2, jour: '2026-10-09', heure: '', canal: 'sms' }]]);
+  assert.ok(!E.etat.aValider.some((it) => it.id === 'v-b-1'));
+  assert.deepEqual([E.etat.devis[0].statut, 'reponse' in E.etat.devis[0], E.etat.devis[0].relances], ['attente', false, []]);
+});
+
+test('follow-ups and answers that cannot be true refuse their row', () => {
+  vide();
+  const r = C.importerCSV('client;montant;date;statut;reponse_le;relances_envoyees\n'
+    + 'A;1;02/10/2026;Refusé;13/10/2026;\n'
+    + 'B;1;02/10/2026;;;01/10/2026 08:00 SMS\n'
+    + 'C;1;02/10/2026;;;20/10/2026\n'
+    + 'D;1;02/10/2026;;;03/10/2026 fax\n'
+    + 'E;1;02/10/2026;Refusé;bientôt;\n'
+    + 'F;1;02/10/2026;Refusé;;03/10/2026 08:00 SMS');
+  assert.deepEqual(r.erreurs, [
+    'ligne 2 date de réponse illisible (attendu 02/10/2026)',
+    'ligne 3 relance illisible « 01/10/2026 08:00 SMS » (attendu 07/10/2026 08:40 e-mail)',
+    'ligne 4 relance illisible « 20/10/2026 » (attendu 07/10/2026 08:40 e-mail)',
+    'ligne 5 relance illisible « 03/10/2026 fax » (attendu 07/10/2026 08:40 e-mail)',
+    'ligne 6 date de réponse illisible (attendu 02/10/2026)',
+  ]);
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.statut, q.reponse, q.relances.length]), [['F', 'refuse', { jour: '2026-10-12' }, 1]]);
+});
+
+test('inch marks and other quotes inside a cell stay in it and merge no rows', () => {
+  vide();
+  const texte = 'client;objet;montant;date\nA;Écran 24";1;02/10/2026\nB;Écran 27";2;02/10/2026\nC;37.8"N x"";3;02/10/2026';
+  assert.deepEqual(C.importerCSV(texte), { ajoutes: 3, erreurs: [] });
+  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.objet, q.montant]),
+    [['A', 'Écran 24"', 1], ['B', 'Écran 27"', 2], ['C', '37.8"N x""', 3]]);
+  assert.equal(journal.toasts.at(-1).texte, '3 devis importés.');
+});
+
+test('a quoted cell left open refuses the whole import, naming the row where it opened', () => {
   const cas = [
-    [lignes.join('\r\n'), 5],
-    // Blank lines are not counted, as for the other refusals.
-    [lignes.slice(0, 3).join('\n') + '\n\n' + lignes.slice(3).join('\n'), 5],
-    // The last quote left open is the one that runs to the end.
     ['client;objet;montant;date\nA;"x;y";1;02/10/2026\nB;"ouvert;2;02/10/2026\nC;z;3;02/10/2026', 3],
+    // Blank rows count, as in the spreadsheet.
+    ['client;objet;montant;date\n\nA;"ouvert;1;02/10/2026\nC;z;3;02/10/2026', 3],
   ];
   for (const [texte, ligne] of cas) {
     remettre();
@@ -457,36 +622,4 @@ test('a stray double quote refuses the whole import, naming the line where it op
   assert.deepEqual(C.importerCSV('client;objet;montant;date\nA;"Porte 40"" isolante";1;02/10/2026\nB;"deux\nlignes";2;02/10/2026'),
     { ajoutes: 2, erreurs: [] });
   assert.deepEqual(E.etat.devis.map((q) => q.objet), ['Porte 40" isolante', 'deux\nlignes']);
-});
-
-test('the import refuses a negative amount and a sending day after today, simulated days counted', () => {
-  vide();
-  E.etat.decalage = 3;
-  const texte = 'client;montant;date\nA;-300;02/10/2026\nB;0;15/10/2026\nC;10;16/10/2026\nD;-0,5;2026-10-01\nE;12;13/10/2026';
-  const r = C.importerCSV(texte);
-  assert.deepEqual(r, { ajoutes: 2, erreurs: ['ligne 2 montant négatif', "ligne 4 date d'envoi après aujourd'hui", 'ligne 5 montant négatif'] });
-  assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant, q.dateEnvoi]), [['B', 0, '2026-10-15'], ['E', 12, '2026-10-13']]);
-  assert.equal(F.messageImport(r), "2 devis importés, 3 ligne(s) ignorée(s) : ligne 2 montant négatif ; ligne 4 date d'envoi après aujourd'hui");
-});
-
-test('CSV export: formula-like text gets an apostrophe, amounts and dates do not; the import takes it off', () => {
-  vide();
-  E.etat.devis.push(
-    { id: 'a', numero: '-12', client: '=HYPERLINK("http://x";"Payer")', objet: '@SOMME', montant: -300.5, dateEnvoi: '2026-10-02', email: '+a@example.com', tel: '+33 6 12 34 56 78', statut: '=bizarre', relances: [] },
-    { id: 'b', numero: 'D-2', client: 'M. Durand', objet: '\tTab', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: '06', statut: '=bizarre', relances: [] },
-  );
-  C.exporterCSV();
-  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
-    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;-300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;'=bizarre;0\r\n`
-    + "D-2;M. Durand;'\tTab;10;01/10/2026;;06;'=bizarre;0");
-  // Imported again, each text comes back as it was (the negative amount is refused as ever).
-  E.etat.devis[0].montant = 300.5;
-  C.exporterCSV();
-  const { contenu } = journal.fichiers.at(-1);
-  vide();
-  assert.deepEqual(C.importerCSV(contenu), { ajoutes: 2, erreurs: [] });
-  assert.deepEqual(E.etat.devis.map((q) => [q.numero, q.client, q.objet, q.email, q.tel]), [
-    ['-12', '=HYPERLINK("http://x";"Payer")', '@SOMME', '+a@example.com', '+33 6 12 34 56 78'],
-    ['D-2', 'M. Durand', 'Tab', '', '06'],
-  ]);
 });

@@ -10,6 +10,11 @@ import * as C from '../../../outils/relances/commandes.js';
 import { boucle } from '../../../outils/relances/boucle.js';
 import { hasard, genererCSV, sauvegardeCassee } from './hasard.mjs';
 
+// Every reason a row may be refused for, the cell quoted where the text names it.
+const REFUS_DE_LIGNE = new RegExp('^ligne \\d+ (sans client|montant illisible|montant négatif|date illisible \\(attendu 02/10/2026\\)'
+  + "|date d'envoi après aujourd'hui|(montant (illisible|ambigu|trop élevé)|adresse e-mail incorrecte|numéro de téléphone incorrect) .*"
+  + '|relance par (e-mail|WhatsApp) sans (adresse e-mail|numéro de téléphone))$', 's');
+
 test('1,000 generated CSV texts never throw and leave a sound state', () => {
   const alea = hasard(20261012);
   for (let i = 0; i < 1000; i++) {
@@ -20,7 +25,7 @@ test('1,000 generated CSV texts never throw and leave a sound state', () => {
     let r;
     assert.doesNotThrow(() => { r = C.importerCSV(texte); }, `texte n° ${i}`);
     assert.ok(Number.isInteger(r.ajoutes) && Array.isArray(r.erreurs), `n° ${i}`);
-    assert.ok(r.erreurs.every((e) => /^ligne \d+ (sans client|montant illisible|montant négatif|date illisible \(attendu 02\/10\/2026\)|date d'envoi après aujourd'hui)$/.test(e)), `n° ${i}`);
+    assert.ok(r.erreurs.every((e) => REFUS_DE_LIGNE.test(e)), `n° ${i} : ${r.erreurs.find((e) => !REFUS_DE_LIGNE.test(e))}`);
     assert.equal(typeof F.messageImport(r), 'string');
     if (r.ajoutes) {
       assert.equal(E.etat.devis.length, r.ajoutes + (i % 3 ? avant : 0), `n° ${i}`);
