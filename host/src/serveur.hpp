@@ -1,6 +1,7 @@
 #pragma once
-// The loopback page server: the page on "/", the probe route, not-found for the
-// rest. Reads only constant data; one thread per connection, kept alive as long
+// The loopback page server: the page on "/", the probe route, the embedded
+// assets at their fixed paths (actifs.hpp), not-found for the rest. Reads only
+// constant data; one thread per connection, kept alive as long
 // as the peer wants, with no time-out of any kind, but never more connections
 // than its cap: the one idle the longest gives way to a new one.
 #include "connexions.hpp"

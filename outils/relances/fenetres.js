@@ -7,6 +7,7 @@ import {
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
 import { avecFichier, listerCopies, lireCopie } from './registre.js';
+import { partiePdf, brancherPdf } from './formulaire-pdf.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -100,6 +101,7 @@ export function ouvrirDevis(id) {
   const options = Object.keys(CANAUX).map((c) => `<option value="${c}"${d.canal === c ? ' selected' : ''}>`
     + `${esc(Elv.majuscule(CANAUX[c]))}</option>`).join('');
   const corps = '<form class="formulaire" id="form-devis">'
+    + partiePdf(d)
     + ligne(
       champ('Client', saisie('name="client" type="text" required placeholder="Mme Martin"', d.client)),
       champ('N° du devis', saisie('name="numero" type="text" placeholder="D-2026-050"', d.numero)),
@@ -120,6 +122,7 @@ export function ouvrirDevis(id) {
 
   ouvrirFenetre(existant ? 'Modifier le devis' : 'Ajouter un devis envoyé', corps, (fenetre) => {
     const form = fenetre.querySelector('form');
+    const piece = brancherPdf(fenetre, d);
     // Reached only once the browser's own validation has passed.
     form.addEventListener('submit', (e) => {
       e.preventDefault();
@@ -134,7 +137,7 @@ export function ouvrirDevis(id) {
         tel: f.get('tel'),
         canal: f.get('canal'),
       };
-      if (enregistrerDevis(existant ? existant.id : null, champs).ok) fermerFenetre();
+      if (enregistrerDevis(existant ? existant.id : null, champs, piece()).ok) fermerFenetre();
     });
     const supprimer = fenetre.querySelector('[data-action="supprimer-devis"]');
     if (supprimer) {

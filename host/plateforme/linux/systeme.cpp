@@ -1,6 +1,7 @@
 // Linux system services: the protocol-handler hand-over (xdg-open) and message
 // boxes (GTK dialogs, or standard error without a display).
 #include "plateforme.hpp"
+#include "programme.hpp"
 
 #include <gtk/gtk.h>
 
@@ -29,8 +30,6 @@ void reglerEcoute(std::intptr_t socket) {
     ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
 }
 
-namespace {
-
 // The helper's full path from PATH. Empty and relative entries (the current
 // directory) are skipped: the program is never taken from where the user happens
 // to be.
@@ -47,8 +46,6 @@ std::string chercherProgramme(std::string_view nom) {
     }
     return {};
 }
-
-} // namespace
 
 void lancerGestionnaire(const std::string& adresse) {
     const std::string programme = chercherProgramme("xdg-open");
