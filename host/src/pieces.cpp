@@ -100,7 +100,9 @@ std::optional<fs::path> Pieces::trouver(std::string_view id) const {
     const fs::path chemin = dossier() / nomPiece(id);
     // The name itself must be a file, not a link to one elsewhere.
     if (!fs::is_regular_file(fs::symlink_status(chemin, e))) return std::nullopt;
-    // And the folder, once every link in the path is resolved, must hold it.
+    // The folder is the tool's own, not a link to another; once every link of
+    // the path above it is resolved, it must hold the file.
+    if (!fs::is_directory(fs::symlink_status(dossier(), e))) return std::nullopt;
     const fs::path dossierReel = fs::canonical(dossier(), e);
     if (e) return std::nullopt;
     const fs::path reel = fs::canonical(chemin, e);
