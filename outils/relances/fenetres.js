@@ -101,7 +101,6 @@ export function ouvrirDevis(id) {
   const options = Object.keys(CANAUX).map((c) => `<option value="${c}"${d.canal === c ? ' selected' : ''}>`
     + `${esc(Elv.majuscule(CANAUX[c]))}</option>`).join('');
   const corps = '<form class="formulaire" id="form-devis">'
-    + partiePdf(d)
     + ligne(
       champ('Client', saisie('name="client" type="text" required placeholder="Mme Martin"', d.client)),
       champ('N° du devis', saisie('name="numero" type="text" placeholder="D-2026-050"', d.numero)),
@@ -116,6 +115,8 @@ export function ouvrirDevis(id) {
       champ('Téléphone', saisie('name="tel" type="tel"', d.tel)),
     )
     + champ('Relancer par', `<select name="canal">${options}</select>`)
+    // After the fields: the window's focus goes to the client's, as before.
+    + partiePdf(d)
     + '<div class="actions">'
     + (existant ? '<button type="button" class="bouton" data-action="supprimer-devis">Supprimer</button>' : '')
     + ACTIONS_FIN + '</div></form>';
