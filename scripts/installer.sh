@@ -11,7 +11,8 @@ paquets=(g++ cmake make pkg-config xz-utils nlohmann-json3-dev
 if [ "$quoi" = test ]; then
   paquets+=(libgtest-dev googletest chromium xvfb xauth xdotool x11-utils sqlite3
             ffmpeg imagemagick g++-mingw-w64-x86-64 wine wine64 clang-format shellcheck
-            nsis dpkg-dev lintian desktop-file-utils libxtst-dev libxdamage-dev)
+            nsis dpkg-dev lintian desktop-file-utils libxtst-dev libxdamage-dev
+            libreoffice-writer-nogui)
 fi
 command -v node >/dev/null 2>&1 || paquets+=(nodejs npm)
 

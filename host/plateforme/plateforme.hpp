@@ -24,10 +24,17 @@ enum class Demande {
 // A failure is not reported.
 void preparerFil();
 
-// Hands an address that `ouvrir` has already accepted to the system's handler for
-// its scheme. Starts the helper program without a shell, never waits for it and
-// reports nothing.
+// Hands an address that `ouvrir` has already accepted, or a file of the data
+// folder that was checked to be one, to the system's handler for it. Starts
+// the helper program without a shell, never waits for it and reports nothing.
 void lancerGestionnaire(const std::string& adresse);
+
+// Opens the user's own mail program on a new message to `adresse`, with the
+// subject, the text and the file attached, for the user to send. Started
+// without a shell; waits a few seconds at most. False when the mail program
+// could not be asked (none is registered, or it refused at once).
+bool envoyerCourriel(const std::string& adresse, const std::string& sujet, const std::string& texte,
+                     const std::filesystem::path& piece);
 
 // Sets the options of the claimed listening socket (a native socket handle)
 // before it is bound. None may let it share a port that another socket holds;

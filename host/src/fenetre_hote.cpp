@@ -4,6 +4,7 @@
 #include "fil_de_fond.hpp"
 #include "navigation.hpp"
 #include "ouvreur.hpp"
+#include "pieces.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
 #include "registre.hpp"
@@ -54,6 +55,7 @@ int hoteFenetre(int port) {
     Pont pont;
     pf::FenetreWeb fenetre;
     Registre registre(donnees, pf::ecrireAtomique);
+    Pieces pieces(donnees, pf::ecrireAtomique);
     // Declared last, so that it ends first: the writes still queued are done
     // while everything they use is there.
     FilDeFond appels;
@@ -131,6 +133,13 @@ int hoteFenetre(int port) {
         fenetre.reveiller();
     });
     lierRegistre(pont, registre);
+    lierPieces(
+        pont, pieces,
+        [&](const std::filesystem::path& fichier) {
+            pont.enfiler([chemin = texteChemin(fichier)] { pf::lancerGestionnaire(chemin); });
+            fenetre.reveiller();
+        },
+        [](const Courriel& c) { return pf::envoyerCourriel(c.adresse, c.sujet, c.texte, c.piece); });
     // Not inside the page's event: the window goes on the loop's next turn.
     pont.lier("elvPretAFermer", 0, [&](const nlohmann::json&) {
         if (fermeture) fermerMaintenant();
@@ -138,6 +147,7 @@ int hoteFenetre(int port) {
     });
     fenetre.scriptDocument(Pont::stub("elvOuvrir"));
     for (std::string_view nom : METHODES_REGISTRE) fenetre.scriptDocument(Pont::stub(std::string(nom)));
+    for (std::string_view nom : METHODES_PIECES) fenetre.scriptDocument(Pont::stub(std::string(nom)));
     fenetre.scriptDocument(Pont::stub("elvPretAFermer"));
     fenetre.scriptDocument(std::string(SCRIPT_INTERCEPTION));
     fenetre.naviguer(adresse);

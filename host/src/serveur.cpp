@@ -1,5 +1,6 @@
 #include "serveur.hpp"
 
+#include "actifs.hpp"
 #include "connexions.hpp"
 #include "http.hpp"
 #include "plateforme.hpp"
@@ -117,6 +118,12 @@ struct Serveur::Impl final : httplib::Server {
             entetes.push_back({"Content-Security-Policy", POLITIQUE_PAGE});
             entetes.push_back({"Content-Type", TYPE_PAGE});
             corps = page;
+        } else if (const Actif* actif = actifPour(req.chemin)) {
+            entetes.push_back({"Cache-Control", CACHE_PAGE});
+            if (!connexion.empty()) entetes.push_back({"Connection", connexion});
+            entetes.push_back({"Content-Type", actif->type});
+            entetes.push_back({"X-Content-Type-Options", "nosniff"});
+            corps = actif->octets;
         } else {
             statut = 404;
             if (!connexion.empty()) entetes.push_back({"Connection", connexion});

@@ -1,9 +1,10 @@
 #pragma once
-// The loopback page server: the page on "/", the probe route, not-found for the
-// rest. Reads only constant data. Connections are kept alive as long as the
-// peer wants, with no read time-out, but never more than its cap: the one that
-// has moved nothing for the longest gives way to a new one. An answer that the
-// peer stops reading ends after DELAI_ECRITURE.
+// The loopback page server: the page on "/", the probe route, the embedded
+// assets at their fixed paths (actifs.hpp), not-found for the rest. Reads only
+// constant data. Connections are kept alive as long as the peer wants, with no
+// read time-out, but never more than its cap: the one that has moved nothing
+// for the longest gives way to a new one. An answer that the peer stops
+// reading ends after DELAI_ECRITURE.
 #include "connexions.hpp"
 
 #include <chrono>

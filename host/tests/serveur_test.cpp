@@ -1,4 +1,5 @@
 // The page server on a real loopback socket, read byte for byte.
+#include "actifs.hpp"
 #include "page.hpp"
 #include "rebouclage.hpp"
 #include "serveur.hpp"
@@ -288,3 +289,46 @@ TEST(Serveur, EcouteSeulementSurLaBoucleLocale) {
 }
 
 } // namespace
+
+// The readers embedded beside the page: each at its fixed path, with its type;
+// any other spelling of that path is not found.
+TEST_F(ServeurPage, LesRessourcesEmbarqueesALeurCheminSeulement) {
+    const auto actifs = tavolin::actifs();
+    std::vector<std::string> chemins;
+    for (const auto& a : actifs) chemins.emplace_back(a.chemin);
+    EXPECT_EQ(chemins, (std::vector<std::string>{"/lecteurs/pdf.min.mjs", "/lecteurs/pdf.worker.min.mjs"}));
+    const std::string fin = " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (const auto& a : actifs) {
+        SCOPED_TRACE(std::string(a.chemin));
+        EXPECT_GT(a.octets.size(), 100000u);
+        EXPECT_EQ(a.type, "text/javascript; charset=utf-8");
+        const std::string tete = "HTTP/1.1 200 OK\r\nCache-Control: no-store\r\nContent-Length: " +
+                                 std::to_string(a.octets.size()) +
+                                 "\r\nContent-Type: " + std::string(a.type) +
+                                 "\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+        const std::vector<Cas> cas = {
+            {"GET", "GET " + std::string(a.chemin) + fin, tete + std::string(a.octets)},
+            {"avec requete", "GET " + std::string(a.chemin) + "?v=2" + fin, tete + std::string(a.octets)},
+            {"HEAD", "HEAD " + std::string(a.chemin) + fin, tete},
+            {"barre finale", "GET " + std::string(a.chemin) + "/" + fin, reponseIntrouvable()},
+            {"majuscules", "GET /LECTEURS/" + std::string(a.chemin.substr(10)) + fin, reponseIntrouvable()},
+            {"detour", "GET /lecteurs/../" + std::string(a.chemin.substr(1)) + fin, reponseIntrouvable()},
+        };
+        for (const auto& c : cas) {
+            SCOPED_TRACE(c.nom);
+            Connexion cx(port);
+            ASSERT_TRUE(cx.ouverte());
+            cx.envoyer(c.requete);
+            auto r = cx.reponse(c.requete.starts_with("HEAD"));
+            ASSERT_TRUE(r.has_value());
+            EXPECT_EQ(*r, c.reponse);
+        }
+    }
+    for (const char* autre : {"/lecteurs/", "/lecteurs", "/lecteurs/pdf.mjs", "/pdf.min.mjs"}) {
+        SCOPED_TRACE(autre);
+        Connexion cx(port);
+        ASSERT_TRUE(cx.ouverte());
+        cx.envoyer("GET " + std::string(autre) + fin);
+        EXPECT_EQ(cx.reponse(), reponseIntrouvable());
+    }
+}

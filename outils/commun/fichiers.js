@@ -101,7 +101,8 @@ export function decoderTexte(octets) {
 
 // Resolves once a file is chosen (null when the choice becomes empty); a
 // cancelled chooser never resolves, and the caller simply does nothing more.
-export function choisirFichier(accept) {
+// With `brut`, the file's bytes come as they are ({ nom, octets }), undecoded.
+export function choisirFichier(accept, { brut = false } = {}) {
   return new Promise((resoudre, rejeter) => {
     const champ = document.createElement('input');
     champ.type = 'file';
@@ -113,7 +114,8 @@ export function choisirFichier(accept) {
         return;
       }
       fichier.arrayBuffer().then((octets) => {
-        resoudre({ nom: fichier.name, texte: decoderTexte(octets) });
+        resoudre(brut ? { nom: fichier.name, octets: new Uint8Array(octets) }
+          : { nom: fichier.name, texte: decoderTexte(octets) });
       }, rejeter);
     });
     champ.click();

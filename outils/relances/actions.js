@@ -2,8 +2,10 @@
 // in memory only and say what happened; the commands (commandes.js) save,
 // redraw and tell the user.
 import {
-  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, itemPar, ouvertPar, noter, nouvelId,
+  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, itemPar, ouvertPar, noter, nouvelId, aUnPdf,
 } from './etat.js';
+
+export { aUnPdf };
 import { boucle } from './boucle.js';
 
 // Days by which "Plus tard" and "Garder 7 jours de plus" push a quote back.
@@ -13,10 +15,12 @@ const REPORT_CLASSER = 7;
 const euros = (d) => Elv.euros(d.montant, false);
 const ouvert = ouvertPar;
 
+export const sujetCourriel = (d) => 'Devis ' + (d.numero ?? '') + ' : ' + (d.objet ?? '');
+
 export function lienEnvoi(d, canal, texte) {
   if (canal === 'email') {
     if (!d.email) return undefined;
-    return Elv.liens.mailto(d.email, 'Devis ' + (d.numero ?? '') + ' : ' + (d.objet ?? ''), texte);
+    return Elv.liens.mailto(d.email, sujetCourriel(d), texte);
   }
   if (!d.tel) return undefined;
   return canal === 'sms' ? Elv.liens.sms(d.tel, texte) : Elv.liens.whatsapp(d.tel, texte);
@@ -56,7 +60,25 @@ export function valider(id) {
   d.relances.push({ n: it.n, jour: J, heure: h, canal: it.canal });
   it.fait = { jour: J, heure: h, action: 'envoi', canal: it.canal };
   noter('envoi', 'Relance ' + it.n + ' envoyée à ' + d.client + ' (' + (CANAUX[it.canal] ?? it.canal) + ').');
+  // An e-mail for a quote with its PDF goes with it, when the host can attach it.
+  if (it.canal === 'email' && aUnPdf(d)) {
+    return { ok: true, lien, piece: { id: d.id, adresse: d.email, sujet: sujetCourriel(d), texte: it.texte } };
+  }
   return { ok: true, lien };
+}
+
+export function attacherPdf(id, nom) {
+  const d = devisPar(id);
+  if (!d) return false;
+  d.pdf = { nom: String(nom) };
+  return true;
+}
+
+export function retirerPdf(id) {
+  const d = devisPar(id);
+  if (!d || !aUnPdf(d)) return false;
+  d.pdf = null;
+  return true;
 }
 
 export function plusTard(id) {

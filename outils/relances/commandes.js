@@ -13,6 +13,7 @@ import {
   reglagesHorsExemple,
 } from './fichiers.js';
 import { copierAvantChangement, noterEnvoi } from './registre.js';
+import { avecPieces, ecrirePdf, supprimerPdf, ouvrirPdf, courrielAvecPdf } from './pieces.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -81,7 +82,8 @@ export function valider(id) {
     if (r.ok && enSimulation()) {
       Elv.toast("Simulation : rien n'est envoyé.");
     } else if (r.ok) {
-      Elv.ouvrirLien(r.lien);
+      if (r.piece && avecPieces()) envoyerAvecPdf(r.piece, r.lien);
+      else Elv.ouvrirLien(r.lien);
       noterEnvoi();
     } else if (Object.hasOwn(MANQUE, r.raison)) {
       Elv.toast(MANQUE[r.raison](r.devis));
@@ -89,6 +91,17 @@ export function valider(id) {
     }
     return r;
   }, touche);
+}
+
+// The mail program gets the message with the quote's PDF; when it cannot, the
+// mailto: link of every other e-mail, and the user learns where the file is.
+function envoyerAvecPdf(piece, lien) {
+  courrielAvecPdf(piece).then((r) => {
+    if (r && r.joint === true) return;
+    Elv.ouvrirLien(lien);
+    Elv.toast("Le PDF du devis n'a pas pu être joint : le message s'ouvre sans lui."
+      + (r && typeof r.chemin === 'string' ? ' Joignez-le vous-même, il est ici : ' + r.chemin : ''), 12000);
+  });
 }
 
 export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
@@ -134,22 +147,66 @@ export function changerFiltre(code) {
 }
 
 // The forms' commands give the operation's result: the window closes on ok.
-// `id` is null for a new quote.
-export function enregistrerDevis(id, champs) {
+// `id` is null for a new quote; `piece` is the form's PDF ({ nouveau, retire }).
+export function enregistrerDevis(id, champs, piece = null) {
   const r = O.verifierDevis(champs);
   if (!r.ok) {
     Elv.toast(refus(r));
     return r;
   }
-  agir(() => (id == null ? O.ajouterDevis(r.champs) : O.modifierDevis(id, r.champs)));
+  const d = agir(() => {
+    if (id == null) return O.ajouterDevis(r.champs);
+    O.modifierDevis(id, r.champs);
+    return devisPar(id);
+  });
+  if (d && piece && piece.nouveau) garderPdf(d.id, piece.nouveau);
+  else if (d && piece && piece.retire) retirerPdf(d.id);
   return r;
 }
 
-// Gives whether the quote went.
+const MESSAGE_PDF_NON_GARDE = "Le PDF n'a pas pu être gardé avec le devis : ";
+
+// The record names the file only once it is written whole; until then, and if
+// the write fails, the quote is saved without it.
+async function garderPdf(id, { nom, octets }) {
+  if (!avecPieces()) return;
+  try {
+    await ecrirePdf(id, octets);
+  } catch (e) {
+    Elv.toast(MESSAGE_PDF_NON_GARDE + (e && e.message ? e.message : String(e)) + '.', 12000);
+    return;
+  }
+  // The quote may have gone meanwhile: its file goes too.
+  if (!devisPar(id)) {
+    supprimerPdf(id);
+    return;
+  }
+  agir(() => O.attacherPdf(id, nom), { items: [], devis: [id] });
+}
+
+// The record stops naming the file before it goes.
+function retirerPdf(id) {
+  agir(() => O.retirerPdf(id), { items: [], devis: [id] });
+  supprimerPdf(id);
+}
+
+export async function ouvrirPdfDevis(id) {
+  let ouvert = false;
+  try {
+    ouvert = await ouvrirPdf(id);
+  } catch {
+    ouvert = false;
+  }
+  if (!ouvert) Elv.toast('Le PDF de ce devis est introuvable dans le dossier des données de Tavolin.');
+}
+
+// Gives whether the quote went; its PDF goes with it.
 export function supprimerDevis(id) {
   const d = devisPar(id);
   if (!d || !window.confirm(`Supprimer le devis de ${d.client} ?`)) return false;
+  const avecPdf = O.aUnPdf(d);
   agir(() => O.supprimerDevis(id));
+  if (avecPdf) supprimerPdf(id);
   return true;
 }
 
@@ -259,9 +316,11 @@ export function rechargerExemple() {
 
 export function toutEffacer() {
   if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
+  const pdfs = etat.devis.filter(O.aUnPdf).map((d) => d.id);
   copierAvantChangement();
   viderEtat(etat.exemple ? reglagesHorsExemple(etat.reglages) : { ...etat.reglages });
   agir();
+  for (const id of pdfs) supprimerPdf(id);
   return true;
 }
 

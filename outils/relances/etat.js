@@ -65,6 +65,9 @@ export const estDevis = (d) => estObjet(d) && typeof d.id === 'string';
 const TEXTES_REQUIS = ['client', 'objet', 'numero'];
 const textesSurs = (d) => TEXTES_REQUIS.every((c) => !(c in d) || typeof d[c] === 'string');
 
+// The quote's PDF, as the record names it: { nom } (the file itself is the host's).
+export const aUnPdf = (d) => Boolean(d && d.pdf && typeof d.pdf === 'object' && typeof d.pdf.nom === 'string');
+
 // A record that can become the tool state: a `devis` list holding only quotes.
 export function estSauvegarde(r) {
   return estObjet(r) && Array.isArray(r.devis) && r.devis.every((d) => estDevis(d) && textesSurs(d));

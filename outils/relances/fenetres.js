@@ -7,6 +7,7 @@ import {
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
 import { avecFichier, listerCopies, lireCopie } from './registre.js';
+import { partiePdf, brancherPdf } from './formulaire-pdf.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -119,12 +120,15 @@ export function ouvrirDevis(id) {
       champ('Téléphone', saisie('name="tel" type="tel"', d.tel)),
     )
     + champ('Relancer par', `<select name="canal">${options}</select>`)
+    // After the fields: the window's focus goes to the client's, as before.
+    + partiePdf(d)
     + '<div class="actions">'
     + (existant ? '<button type="button" class="bouton" data-action="supprimer-devis">Supprimer</button>' : '')
     + ACTIONS_FIN + '</div></form>';
 
   ouvrirFenetre(existant ? 'Modifier le devis' : 'Ajouter un devis envoyé', corps, (fenetre) => {
     const form = fenetre.querySelector('form');
+    const piece = brancherPdf(fenetre, d);
     // Reached only once the browser's own validation has passed.
     form.addEventListener('submit', (e) => {
       e.preventDefault();
@@ -139,7 +143,7 @@ export function ouvrirDevis(id) {
         tel: f.get('tel'),
         canal: f.get('canal'),
       };
-      if (enregistrerDevis(existant ? existant.id : null, champs).ok) fermerFenetre();
+      if (enregistrerDevis(existant ? existant.id : null, champs, piece()).ok) fermerFenetre();
     });
     const supprimer = fenetre.querySelector('[data-action="supprimer-devis"]');
     if (supprimer) {

@@ -1,6 +1,6 @@
 // Drafting of follow-up messages: a tradesperson's plain tone, three wordings per
 // follow-up, the wording picked by a stable hash so a redraft keeps its words.
-import { etat, CANAUX } from './etat.js';
+import { etat, CANAUX, aUnPdf } from './etat.js';
 
 export const TOURNURES = [
   [
@@ -46,6 +46,11 @@ export function canalDe(d) {
   return 'email';
 }
 
+// Said in an e-mail whose quote has its PDF, which goes attached to it.
+export const PHRASE_PIECE = 'Je vous remets le devis en pièce jointe.';
+
+export const phrasePiece = (d) => (aUnPdf(d) && canalDe(d) === 'email' ? PHRASE_PIECE : '');
+
 // Replaces the first occurrence only, inserting the value literally ("$&" and
 // the like in a name stay as they are).
 const remplacer = (texte, marque, valeur) => texte.replace(marque, () => valeur);
@@ -60,6 +65,11 @@ export function rediger(d, n, signature = etat.reglages.signature) {
   t = remplacer(t, '{date}', jourMois(d.dateEnvoi));
   t = remplacer(t, ' ({objet})', objet ? ' (' + objet + ')' : '');
   t = remplacer(t, '({objet})', objet ? '(' + objet + ')' : '');
+  // Its own paragraph, before the closing one (found before the signature,
+  // which may hold blank lines of its own).
+  const piece = phrasePiece(d);
+  const fin = t.lastIndexOf('\n\n');
+  if (piece && fin >= 0) t = t.slice(0, fin) + '\n\n' + piece + t.slice(fin);
   t = remplacer(t, '{signature}', String(signature ?? '').trim());
   return Elv.typo(t).trim();
 }

@@ -1,6 +1,7 @@
 // Linux system services: the protocol-handler hand-over (xdg-open) and message
 // boxes (GTK dialogs, or standard error without a display).
 #include "plateforme.hpp"
+#include "programme.hpp"
 #include "sockets.hpp"
 
 #include <gtk/gtk.h>
@@ -48,8 +49,6 @@ void reglerConnexion(std::intptr_t socket, std::chrono::milliseconds delaiEcritu
 
 int attendreSockets(::pollfd* ensemble, std::size_t nombre) { return ::poll(ensemble, nombre, -1); }
 
-namespace {
-
 // The helper's full path from PATH. Empty and relative entries (the current
 // directory) are skipped: the program is never taken from where the user happens
 // to be.
@@ -66,8 +65,6 @@ std::string chercherProgramme(std::string_view nom) {
     }
     return {};
 }
-
-} // namespace
 
 void lancerGestionnaire(const std::string& adresse) {
     const std::string programme = chercherProgramme("xdg-open");

@@ -3,7 +3,11 @@
 // message per line (a JSON string) and answers each with one JSON line holding
 // the reply script (or null when the message is dropped) and the addresses the
 // bound `elvOuvrir` received. Nothing is opened. With a folder as argument, the
-// record's methods are bound over that folder too, and their stubs are printed.
+// record's methods and the quotes' files are bound over that folder too, and
+// their stubs are printed; a file "opened" comes in the addresses, as
+// "fichier:" and its path, and each e-mail asked for in "courriels" (the mail
+// program accepts any address but those that begin with "refus").
+#include "pieces.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
 #include "registre.hpp"
@@ -23,11 +27,26 @@ int main(int argc, char** argv) {
     pont.lier("elvOuvrir", [&](const std::string& adresse) { recus.push_back(adresse); });
 
     std::unique_ptr<tavolin::Registre> registre;
+    std::unique_ptr<tavolin::Pieces> pieces;
+    json courriels = json::array();
     json stubs = json::array();
     if (argc > 1) {
         registre = std::make_unique<tavolin::Registre>(argv[1], tavolin::plateforme::ecrireAtomique);
         tavolin::lierRegistre(pont, *registre);
         for (std::string_view nom : tavolin::METHODES_REGISTRE)
+            stubs.push_back(tavolin::Pont::stub(std::string(nom)));
+        pieces = std::make_unique<tavolin::Pieces>(argv[1], tavolin::plateforme::ecrireAtomique);
+        tavolin::lierPieces(
+            pont, *pieces,
+            [&](const std::filesystem::path& f) { recus.push_back("fichier:" + tavolin::texteChemin(f)); },
+            [&](const tavolin::Courriel& c) {
+                courriels.push_back({{"adresse", c.adresse},
+                                     {"sujet", c.sujet},
+                                     {"texte", c.texte},
+                                     {"piece", tavolin::texteChemin(c.piece)}});
+                return !c.adresse.starts_with("refus");
+            });
+        for (std::string_view nom : tavolin::METHODES_PIECES)
             stubs.push_back(tavolin::Pont::stub(std::string(nom)));
     }
 
@@ -40,8 +59,12 @@ int main(int argc, char** argv) {
     for (std::string ligne; std::getline(std::cin, ligne);) {
         json message = json::parse(ligne, nullptr, false);
         recus.clear();
+        courriels = json::array();
         auto reponse = pont.traiter(message.is_string() ? message.get<std::string>() : "");
-        std::cout << json{{"reponse", reponse ? json(*reponse) : json()}, {"recus", recus}}.dump()
+        std::cout << json{{"reponse", reponse ? json(*reponse) : json()},
+                          {"recus", recus},
+                          {"courriels", courriels}}
+                         .dump()
                   << std::endl;
     }
 }

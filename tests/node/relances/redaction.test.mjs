@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { remettre } from './kit.mjs';
 
 import { remplacerEtat, etatExemple, etatVide } from '../../../outils/relances/etat.js';
-import { rediger, bonjour, jourMois, canalDe, TOURNURES } from '../../../outils/relances/redaction.js';
+import { rediger, bonjour, jourMois, canalDe, TOURNURES, PHRASE_PIECE } from '../../../outils/relances/redaction.js';
 
 const NB = '\u00a0';
 const SIGNATURE = '\nVovidi Dizor\nMenuiserie Dizor';
@@ -106,4 +106,18 @@ test('the sending day and the default channel', () => {
     [{ tel: '06' }, 'whatsapp'], [{ canal: 'toString', tel: '06' }, 'whatsapp'], [{}, 'email'],
   ];
   for (const [d, c] of cas) assert.equal(canalDe(d), c);
+});
+
+test("l'e-mail d'un devis qui a son PDF le dit joint, avant la formule de fin ; WhatsApp et SMS non", () => {
+  const d = { ...quote('d1'), pdf: { nom: 'devis.pdf' } };
+  const sans = rediger(quote('d1'), 1);
+  const avec = rediger(d, 1);
+  const fin = sans.lastIndexOf('\n\n');
+  assert.equal(avec, sans.slice(0, fin) + '\n\n' + PHRASE_PIECE + sans.slice(fin));
+  assert.equal(PHRASE_PIECE, 'Je vous remets le devis en pièce jointe.');
+  for (const canal of ['whatsapp', 'sms']) assert.equal(rediger({ ...d, canal }, 1), rediger({ ...quote('d1'), canal }, 1), canal);
+  // A signature with blank lines of its own keeps the sentence before the closing words.
+  const signe = rediger(d, 2, 'Jean\n\nMenuiserie');
+  assert.ok(signe.indexOf(PHRASE_PIECE) < signe.indexOf('Jean'));
+  assert.equal(rediger({ ...d, pdf: null }, 1), sans);
 });
