@@ -66,6 +66,8 @@ class FenetreWeb {
 public:
     struct Reglages {
         std::string titre;
+        // The title of the page's alert and confirm boxes.
+        std::string titreDialogues;
         int largeur = 0; // outer size, frame included, in pixels
         int hauteur = 0;
         bool centrer = true;           // on the primary monitor

@@ -59,6 +59,7 @@ int hoteFenetre(int port) {
     FilDeFond appels;
     pf::FenetreWeb::Reglages reglages;
     reglages.titre = TITRE;
+    reglages.titreDialogues = TITRE_MESSAGE;
     reglages.largeur = LARGEUR;
     reglages.hauteur = HAUTEUR;
     reglages.donnees = donnees;
