@@ -57,6 +57,9 @@ const std::string& shimMessage();
 // the limit now in force (0 where the system sets none that matters).
 unsigned long leverLimiteFichiers();
 
+// The system's name as its users know it ("Linux", "Windows"): the page names it.
+const char* nomPlateforme();
+
 // What the user is told when the web view's engine cannot be made, and whether
 // the online version is offered with it.
 std::string texteSansMoteur();
