@@ -65,6 +65,13 @@ export function tabulerDansFenetre(e) {
 }
 
 export function fermerFenetre() {
+  // The focus and the caret leave the window before it goes: WebKit would
+  // keep the caret where the window's markup was, at the end of the page, and
+  // scroll there to show it at the next key.
+  const a = document.activeElement;
+  if (a instanceof HTMLElement && zone().contains(a)) a.blur();
+  const choix = window.getSelection();
+  if (choix && choix.rangeCount > 0 && zone().contains(choix.anchorNode)) choix.removeAllRanges();
   zone().innerHTML = '';
   liberer();
   const cle = retour;

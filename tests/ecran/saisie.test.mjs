@@ -408,3 +408,23 @@ test('in demo mode no click opens a window or changes anything', async () => {
   assert.equal(await fenetres(p), 0);
   assert.equal(await p.evaluate(() => document.getElementById('page').innerHTML), avant);
 });
+
+test('un contrôle atteint par Tab sous l\'en-tête collant est amené juste en dessous', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  // The journal focused, and the page scrolled so that the next control, a
+  // channel chip, starts behind the header: the engine sees it as shown.
+  await p.evaluate(() => {
+    document.getElementById('journal').focus({ preventScroll: true });
+    window.scrollBy(0, document.querySelector('.canal').getBoundingClientRect().top - 20);
+  });
+  await p.keyboard.press('Tab');
+  assert.equal(await p.evaluate(() => document.activeElement.getAttribute('data-action')), 'canal');
+  await p.waitForFunction(() => document.activeElement.getBoundingClientRect().top
+    >= document.querySelector('.entete').getBoundingClientRect().bottom);
+  // A control already clear of the header does not move the page.
+  const avant = await p.evaluate(() => window.scrollY);
+  await p.keyboard.press('Tab');
+  await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await p.evaluate(() => window.scrollY), avant);
+});
