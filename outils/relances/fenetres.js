@@ -1,5 +1,5 @@
-// The one modal window and the four windows of the tool: quote form, File menu,
-// import and settings. Closing never saves: what was typed is lost on purpose.
+// The one modal window and the windows of the tool: quote form, File menu,
+// import, dated copies, settings and help. Closing never saves: what was typed is lost on purpose.
 import { etat, CANAUX, devisPar, jour } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
@@ -160,6 +160,7 @@ const ENTREES = [
   ['automatiques', 'Sauvegardes automatiques…'],
   ['exemple', "Recharger l'exemple (données fictives)"],
   ['effacer', 'Tout effacer'],
+  ['aide', 'Aide'],
 ];
 
 export function ouvrirMenu() {
@@ -180,6 +181,7 @@ export function ouvrirMenu() {
       automatiques: ouvrirCopies,
       exemple: () => { rechargerExemple(); fermerMenu(); },
       effacer: () => { toutEffacer(); fermerMenu(); },
+      aide: ouvrirAide,
     };
     fenetre.addEventListener('click', (e) => {
       const b = e.target.closest('[data-m]');
@@ -271,5 +273,18 @@ export function ouvrirReglages() {
       const [r1, r2, arret] = DELAIS.map(([nom]) => (f.get(nom) === '' ? 0 : Number(f.get(nom))));
       if (enregistrerReglages({ signature: f.get('signature'), r1, r2, arret }).ok) fermerFenetre();
     });
+  });
+}
+
+// The guide, written once (docs/aide.md) and put into the page at build time.
+// Only the program knows where its data folder is; the online page leaves it out.
+export function ouvrirAide() {
+  const texte = document.getElementById('aide-texte');
+  ouvrirFenetre('Aide', `<div class="aide">${texte ? texte.innerHTML : ''}</div>`, (fenetre) => {
+    const dossier = window.elvHote && window.elvHote.dossier;
+    const ici = fenetre.querySelector('.aide-dossier');
+    if (!ici || typeof dossier !== 'string' || !dossier) return;
+    ici.querySelector('code').textContent = dossier;
+    ici.hidden = false;
   });
 }
