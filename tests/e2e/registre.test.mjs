@@ -7,7 +7,7 @@ import { createServer } from 'node:net';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { demarrerHote } from '../outils/hote.mjs';
+import { demarrerHote, PORTS } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer } from './bureau.mjs';
 import { dossierDonnees, lireEtat, lireFichierHote } from './stockage.mjs';
@@ -84,17 +84,17 @@ test('a validation is in the file, even when the window is closed right after it
   }
 });
 
-test('with a foreign program on 47821 the tool serves on the next port and shows the user\'s quotes', async () => {
+test('with a foreign program on the first port the tool serves on the next port and shows the user\'s quotes', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const etranger = createServer((s) => s.destroy());
-  await new Promise((r) => etranger.listen(47821, '127.0.0.1', r));
+  await new Promise((r) => etranger.listen(PORTS[0], '127.0.0.1', r));
   try {
     poserFichier(home, record(12));
     const hote = await demarrerHote({ home });
     aArreter = hote;
-    // Usually 47822; a connection of this machine may hold that one as its
+    // Usually the second; a connection of this machine may hold that one as its
     // own end for a moment, and the tool then takes the next.
-    assert.ok(hote.port > 47821, String(hote.port));
+    assert.ok(hote.port > PORTS[0], String(hote.port));
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     // The new origin's empty storage took the file's record, and the pass saved it.
