@@ -188,9 +188,10 @@ test('a save that the storage refuses is kept whole in the file, without a word,
   await attendre(200);
   assert.notEqual(await toast(page), ECHEC);
 
-  // The storage still holds revision 2: the file's 3 is taken.
+  // The storage still holds revision 2: the file's 3, a day ahead, is taken.
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelector('[data-action="jour0"]') !== null);
+  await page.waitForFunction(() => !document.getElementById('jour-zero').disabled);
+  assert.match(await page.locator('#aujourdhui').innerText(), /jour simulé, \+1/);
   await page.close();
 });
 
@@ -281,7 +282,8 @@ test('another window\'s newer record is taken before anything is saved over it',
     await autre.goto(url);
     await autre.waitForSelector('#liste-devis');
     await autre.click('[data-action="jour+1"]');
-    await page.waitForSelector('[data-action="jour0"]');
+    // The other window's simulated day reaches this one.
+    await page.waitForFunction(() => !document.getElementById('jour-zero').disabled);
     // The first window's next change goes on top of the other's, not over it.
     await page.click('[data-action="jour+1"]');
     const s = await stocke(page);
