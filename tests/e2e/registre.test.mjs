@@ -8,8 +8,9 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, PORTS } from '../outils/hote.mjs';
-import { lancerNavigateur } from '../outils/navigateur.mjs';
-import { attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer } from './bureau.mjs';
+import {
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer, position,
+} from './bureau.mjs';
 import { dossierDonnees, lireEtat, lireFichierHote } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
@@ -41,20 +42,6 @@ function record(revision, { journal = [] } = {}) {
   };
 }
 
-// Where the first validation button sits in a 1280 by 860 window, from the page's
-// own layout in a browser of the same viewport (both show the example at first start).
-async function boutonValider(url) {
-  const navigateur = await lancerNavigateur();
-  try {
-    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
-    await page.goto(url);
-    const b = await page.locator('[data-action="valider"]').first().boundingBox();
-    return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };
-  } finally {
-    await navigateur.fermer();
-  }
-}
-
 // A window left by a failed test would keep the test file from ending.
 let aArreter = null;
 
@@ -67,7 +54,7 @@ test('a validation is in the file, even when the window is closed right after it
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     const premier = await attendreFichier(home, (r) => r.exemple === true && r.derniereBoucle !== '');
-    const { x, y } = await boutonValider(hote.url);
+    const { x, y } = await position(hote.url, '[data-action="valider"]');
     cliquer(id, x, y);
     fermer(id);
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
