@@ -2,13 +2,13 @@
 // leave a state every operation can work on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { remettre, stocke } from './kit.mjs';
+import { remettre, stocke } from '../node/relances/kit.mjs';
 
-import * as E from '../../../outils/relances/etat.js';
-import * as F from '../../../outils/relances/fichiers.js';
-import * as C from '../../../outils/relances/commandes.js';
-import { boucle } from '../../../outils/relances/boucle.js';
-import { hasard, genererCSV, sauvegardeCassee } from './hasard.mjs';
+import * as E from '../../outils/relances/etat.js';
+import * as F from '../../outils/relances/fichiers.js';
+import * as C from '../../outils/relances/commandes.js';
+import { boucle } from '../../outils/relances/boucle.js';
+import { hasard, genererCSV, sauvegardeCassee } from '../node/relances/hasard.mjs';
 
 test('1,000 generated CSV texts never throw and leave a sound state', () => {
   const alea = hasard(20261012);

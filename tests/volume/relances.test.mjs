@@ -1,13 +1,14 @@
-// Thousands of quotes: ids found through the index, a pass line that stays
-// short, a journal bounded in the record, and typing written at the pause.
+// Thousands of quotes and rows: ids found through the index, a pass line that
+// stays short, a journal bounded in the record, typing written at the pause,
+// and the size limits of an import.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { remettre, journal, stocke } from './kit.mjs';
+import { remettre, journal, stocke } from '../node/relances/kit.mjs';
 
-import * as E from '../../../outils/relances/etat.js';
-import { boucle } from '../../../outils/relances/boucle.js';
-import * as A from '../../../outils/relances/actions.js';
-import * as C from '../../../outils/relances/commandes.js';
+import * as E from '../../outils/relances/etat.js';
+import { boucle } from '../../outils/relances/boucle.js';
+import * as A from '../../outils/relances/actions.js';
+import * as C from '../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const devis = (i, plus = {}) => ({
@@ -185,4 +186,20 @@ test('the import and the restore a slice at a time: the same result, with their 
   }
   assert.equal(E.etat.devis.length, 3000);
   assert.equal(vus.at(-1), 1);
+});
+
+test('thousands of rows in one millisecond get thousands of ids', () => {
+  etatDe(0);
+  const lignes = ['client;montant;date'];
+  for (let i = 0; i < 5000; i++) lignes.push(`C${i};${i};02/10/2026`);
+  const maintenant = Date.now;
+  Date.now = () => 1790000000000;
+  try {
+    C.importerCSV(lignes.join('\n'));
+    C.importerCSV(lignes.join('\n'));
+  } finally {
+    Date.now = maintenant;
+  }
+  assert.equal(E.etat.devis.length, 10000);
+  assert.equal(new Set(E.etat.devis.map((q) => q.id)).size, 10000);
 });
