@@ -2,13 +2,14 @@
 // and the display overlay, as markup. An action redraws only the pieces it
 // touched (rendreChange): the items and quote rows of the quotes it names, and
 // the small panels whose markup changed; every piece is the same markup a
-// whole redraw (rendre) gives. The two long lists show their first pieces and
-// a button for the next ones. Kept between draws: how far each list is shown,
-// the pieces on screen by key, and the running count of the total.
+// whole redraw (rendre) gives, put into the lists by pieces.js. The two long
+// lists show their first pieces and a button for the next ones. Kept between
+// draws: how far each list is shown, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
   jour, totalAttente, devisPar, montantDe, htmlJournal,
 } from './etat.js';
+import { poser, cles } from './pieces.js';
 
 const PILULES = { attente: 'statut-stylo', accepte: 'statut-encre', refuse: 'statut-gris', rappeler: 'statut-contour', classe: 'statut-gris' };
 
@@ -120,52 +121,6 @@ function boutonSuivants(liste, reste, pas) {
   const n = Math.min(reste, pas);
   return `<button type="button" class="bouton bouton-petit suivants" data-action="suivants" data-liste="${liste}">`
     + `${Elv.pluriel(n, 'Afficher le suivant', `Afficher les ${n} suivants`)}</button>`;
-}
-
-// Puts the pieces (key → markup, in order) into a list. With `garder`, a
-// piece already on screen under its key is kept as it is unless garder says
-// no; the others are made from their markup. Gives the new elements.
-const pieces = new Map();
-function poser(liste, voulues, garder) {
-  const avant = pieces.get(liste.id) || new Map();
-  const apres = new Map();
-  if (!garder) {
-    liste.innerHTML = voulues.map((p) => p.html).join('');
-    Array.from(liste.children).forEach((e, i) => apres.set(voulues[i].cle, e));
-    pieces.set(liste.id, apres);
-    return Array.from(liste.children);
-  }
-  const neuves = voulues.filter((p) => !(avant.has(p.cle) && garder(p)));
-  const gabarit = document.createElement('template');
-  gabarit.innerHTML = neuves.map((p) => p.html).join('');
-  const faites = Array.from(gabarit.content.children);
-  neuves.forEach((p, i) => { p.element = faites[i]; });
-  const elements = voulues.map((p) => p.element || avant.get(p.cle));
-  // A piece taken out and put back is styled and laid out again with all it
-  // holds: what leaves goes first, so that the pieces staying in their order
-  // are passed over, not moved.
-  const restent = new Set(elements);
-  for (const n of Array.from(liste.childNodes)) if (!restent.has(n)) liste.removeChild(n);
-  let place = liste.firstChild;
-  voulues.forEach((p, i) => {
-    const e = elements[i];
-    apres.set(p.cle, e);
-    if (e === place) place = place.nextSibling;
-    else liste.insertBefore(e, place);
-  });
-  pieces.set(liste.id, apres);
-  return faites;
-}
-
-// Keys that tell apart pieces sharing an id (a close proposal done, then made
-// again on the same day): the id and its rank among them.
-function cles() {
-  const vus = new Map();
-  return (id) => {
-    const n = (vus.get(id) || 0) + 1;
-    vus.set(id, n);
-    return id + '#' + n;
-  };
 }
 
 export function rendreBandeau() {

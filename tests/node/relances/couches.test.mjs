@@ -10,7 +10,7 @@ const COUCHES = {
   logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js'],
   commandes: ['commandes.js'],
 };
-const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js'];
+const ECRAN = ['rendu.js', 'pieces.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js'];
 
 const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
   .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
