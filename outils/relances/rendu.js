@@ -10,6 +10,7 @@ import {
   jour, totalAttente, devisPar, montantDe, htmlJournal,
 } from './etat.js';
 import { poser, cles } from './pieces.js';
+import { garderFocus } from './focus.js';
 
 const PILULES = { attente: 'statut-stylo', accepte: 'statut-encre', refuse: 'statut-gris', rappeler: 'statut-contour', classe: 'statut-gris' };
 
@@ -56,24 +57,6 @@ function dansEnsemble(ens, id) {
 export const PAGE_VALIDER = 20;
 export const PAGE_DEVIS = 100;
 const montres = { valider: PAGE_VALIDER, devis: PAGE_DEVIS };
-
-// What a control is known by, so that one redrawn keeps the keyboard focus.
-const REPERES = ['data-action', 'data-id', 'data-type', 'data-canal', 'data-filtre'];
-const reperes = (e) => [e.tagName, ...REPERES.map((a) => e.getAttribute(a))];
-
-// Runs a redraw; when it replaced or moved the focused control, puts the focus
-// back on its replacement (the element with the same action and id).
-export function garderFocus(dessiner) {
-  const actif = document.activeElement;
-  const repere = actif instanceof Element && (actif.hasAttribute('data-action') || actif.hasAttribute('data-id'))
-    ? reperes(actif) : null;
-  dessiner();
-  if (!repere || document.activeElement === actif) return;
-  const meme = (e) => reperes(e).every((v, i) => v === repere[i]);
-  const cible = actif.isConnected && meme(actif) ? actif
-    : Array.from(document.querySelectorAll(`[${repere[1] !== null ? 'data-action' : 'data-id'}]`)).find(meme);
-  if (cible) cible.focus();
-}
 
 // Small panels are written only when their markup changed; a whole redraw
 // writes them all.
