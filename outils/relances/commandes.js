@@ -11,7 +11,7 @@ import {
   lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
   reglagesHorsExemple,
 } from './fichiers.js';
-import { copierAvantChangement, noterEnvoi } from './registre.js';
+import { copierAvantChangement, noterEnvoi, avecFichier, listerCopies, lireCopie } from './registre.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -206,6 +206,20 @@ function* etapesRestaurer(texte) {
 }
 
 export const restaurerSauvegarde = (texte) => epuiser(etapesRestaurer(texte));
+
+// The host's dated copies, where the host keeps the record on disk: listed
+// (null without the host), and one restored as a chosen backup file would be.
+export const avecCopies = avecFichier;
+export const copiesAutomatiques = listerCopies;
+export async function restaurerCopie(nom) {
+  let texte;
+  try {
+    texte = await lireCopie(nom);
+  } catch {
+    texte = '';
+  }
+  return restaurerSauvegarde(texte);
+}
 
 // Null when the chooser came back empty (the menu then stays open); a
 // cancelled chooser never resolves. `progres` as for the import.

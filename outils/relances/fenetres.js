@@ -3,10 +3,10 @@
 import { etat, CANAUX, devisPar, jour } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
-  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, restaurerSauvegarde, rechargerExemple, toutEffacer,
+  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
+  avecCopies, copiesAutomatiques, restaurerCopie,
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
-import { avecFichier, listerCopies, lireCopie } from './registre.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -166,7 +166,7 @@ const ENTREES = [
 export function ouvrirMenu() {
   const corps = '<div class="menu-liste">'
     // The dated copies exist only where the host keeps the record on disk.
-    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecFichier()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
+    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecCopies()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
     + '</div>' + BARRE;
   ouvrirFenetre('Fichier', corps, (fenetre) => {
     // Closes only the menu: another window may have taken its place meanwhile.
@@ -228,7 +228,7 @@ const quandCopie = (c) => Elv.dateMoyenne(c.jour) + ' à ' + Elv.heure(c.heure);
 // The host's dated copies, newest first; one is restored through the same path
 // as a chosen backup file, after the user agrees.
 export async function ouvrirCopies() {
-  const copies = (await listerCopies()) || [];
+  const copies = (await copiesAutomatiques()) || [];
   const ligneCopie = (c) => `<button type="button" class="bouton" data-copie="${esc(c.nom)}">`
     + `${esc(quandCopie(c))} · ${c.devis === null ? 'illisible' : esc(c.devis + ' devis')}</button>`;
   const corps = '<div class="formulaire">'
@@ -243,13 +243,7 @@ export async function ouvrirCopies() {
       const copie = b && copies.find((c) => c.nom === b.getAttribute('data-copie'));
       if (!copie) return;
       if (!window.confirm('Remplacer vos données par la sauvegarde du ' + quandCopie(copie) + ' ?')) return;
-      let texte;
-      try {
-        texte = await lireCopie(copie.nom);
-      } catch {
-        texte = '';
-      }
-      if (restaurerSauvegarde(texte) && fenetre.isConnected) fermerFenetre();
+      if ((await restaurerCopie(copie.nom)) && fenetre.isConnected) fermerFenetre();
     });
   });
 }

@@ -25,3 +25,7 @@ test('logic imports only logic; the commands import no screen module', () => {
   // The list above reads imports for real.
   assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js']);
 });
+
+test('les fenêtres passent par les commandes pour le record du disque', () => {
+  assert.deepEqual(importes('fenetres.js').filter((i) => i === 'registre.js'), []);
+});
