@@ -9,6 +9,7 @@ import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
   jour, totalAttente, devisPar, montantDe, htmlJournal,
 } from './etat.js';
+import { REPORT_CLASSER } from './actions.js';
 import { poser, cles } from './pieces.js';
 import { garderFocus } from './focus.js';
 
@@ -219,6 +220,8 @@ function fait(v, d) {
     + `<span class="quand">${esc(Elv.heure(v.fait.heure))}</span></div>`;
 }
 
+const GARDER = `Garder ${REPORT_CLASSER} jours de plus`;
+
 function proposition(v, d, J) {
   const N = nbRelances(d);
   const phrase = `Envoyé le ${Elv.dateCourte(d.dateEnvoi)}, ${N} ${Elv.pluriel(N, 'relance', 'relances')} sans réponse. `
@@ -228,7 +231,7 @@ function proposition(v, d, J) {
     + `<p class="brouillon-sous"><span class="statut statut-alerte">${jPlus(d, J)}</span><span>${esc(Elv.typo(phrase))}</span></p>`
     + '<div class="brouillon-actions">'
     + `<button type="button" class="bouton bouton-encre" data-action="classer" data-id="${id}"${pour('Classer sans suite', d)}>Classer sans suite</button>`
-    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour('Garder 7 jours de plus', d)}>Garder 7 jours de plus</button>`
+    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour(GARDER, d)}>${GARDER}</button>`
     + '</div></article>';
 }
 
