@@ -6,7 +6,7 @@ import {
   etat, remplacerEtat, etatExemple, sauver, sauverBientot, ecrireEnAttente, jour, totalAttente, devisPar, itemPar,
 } from './etat.js';
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
-import * as O from './actions.js';
+import * as actions from './actions.js';
 import {
   lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
   reglagesHorsExemple,
@@ -64,7 +64,7 @@ const MANQUE = {
 export function valider(id) {
   const touche = dItem(id);
   return agir(() => {
-    const r = O.valider(id);
+    const r = actions.valider(id);
     if (r.ok) {
       Elv.ouvrirLien(r.lien);
       noterEnvoi();
@@ -76,16 +76,16 @@ export function valider(id) {
   }, touche);
 }
 
-export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
-export const classer = (id) => agir(() => O.classer(id), dItem(id));
-export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type), { items: [], devis: [devisId] });
+export const plusTard = (id) => agir(() => actions.plusTard(id), dItem(id));
+export const classer = (id) => agir(() => actions.classer(id), dItem(id));
+export const repondre = (devisId, type) => agir(() => actions.repondre(devisId, type), { items: [], devis: [devisId] });
 export const avancerJours = (n) => agir(() => changerJour(n));
 export const revenirDateDuJour = () => agir(revenirAujourdhui);
 
 // The light changes: saved, with only their own piece redrawn (none for the
 // text, so the caret stays where the user is typing).
 export function changerCanal(id, canal) {
-  if (!O.changerCanal(id, canal)) return;
+  if (!actions.changerCanal(id, canal)) return;
   sauver();
   ecran.rendreChange(dItem(id));
 }
@@ -93,13 +93,13 @@ export function changerCanal(id, canal) {
 // The text is in the state at once; the record is written when the user
 // pauses, or sooner through ecrireEnAttente.
 export function changerTexte(id, texte) {
-  if (O.changerTexte(id, texte)) sauverBientot();
+  if (actions.changerTexte(id, texte)) sauverBientot();
 }
 
 export { ecrireEnAttente };
 
 export function changerFiltre(code) {
-  O.changerFiltre(code);
+  actions.changerFiltre(code);
   sauver();
   ecran.rendreFiltre();
 }
@@ -107,12 +107,12 @@ export function changerFiltre(code) {
 // The forms' commands give the operation's result: the window closes on ok.
 // `id` is null for a new quote.
 export function enregistrerDevis(id, champs) {
-  const r = O.verifierDevis(champs);
+  const r = actions.verifierDevis(champs);
   if (!r.ok) {
     Elv.toast(refus(r));
     return r;
   }
-  agir(() => (id == null ? O.ajouterDevis(r.champs) : O.modifierDevis(id, r.champs)));
+  agir(() => (id == null ? actions.ajouterDevis(r.champs) : actions.modifierDevis(id, r.champs)));
   return r;
 }
 
@@ -120,17 +120,17 @@ export function enregistrerDevis(id, champs) {
 export function supprimerDevis(id) {
   const d = devisPar(id);
   if (!d || !window.confirm(`Supprimer le devis de ${d.client} ?`)) return false;
-  agir(() => O.supprimerDevis(id));
+  agir(() => actions.supprimerDevis(id));
   return true;
 }
 
 export function enregistrerReglages(f) {
-  const r = O.verifierReglages(f);
+  const r = actions.verifierReglages(f);
   if (!r.ok) {
     Elv.toast(refus(r));
     return r;
   }
-  agir(() => O.sauverReglages(f));
+  agir(() => actions.sauverReglages(f));
   return r;
 }
 

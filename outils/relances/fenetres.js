@@ -84,7 +84,7 @@ const PROGRES_APRES_MS = 500;
 const BARRE = '<progress class="progres" max="100" value="0" hidden></progress>';
 
 // The progress callback of the commands, drawing into the window's bar.
-function suivre(fenetre, libelle) {
+function progresDans(fenetre, libelle) {
   return (part, ecoule) => {
     const barre = fenetre.querySelector('.progres');
     if (!barre || ecoule < PROGRES_APRES_MS) return;
@@ -176,7 +176,7 @@ export function ouvrirMenu() {
       exporter: () => { exporterCSV(); fermerMenu(); },
       sauver: () => { sauvegarder(); fermerMenu(); },
       restaurer: async () => {
-        if ((await restaurer(suivre(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
+        if ((await restaurer(progresDans(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
       },
       automatiques: ouvrirCopies,
       exemple: () => { rechargerExemple(); fermerMenu(); },
@@ -215,7 +215,7 @@ export function ouvrirImport() {
     go.addEventListener('click', async () => {
       if (go.disabled) return;
       go.disabled = true;
-      const r = await importerCSVSuivi(texte.value, suivre(fenetre, 'Import en cours'));
+      const r = await importerCSVSuivi(texte.value, progresDans(fenetre, 'Import en cours'));
       go.disabled = false;
       fenetre.querySelector('.progres').hidden = true;
       if (r.ajoutes && fenetre.isConnected) fermerFenetre();

@@ -136,24 +136,24 @@ export function rendreTotal() {
   rendreChiffre();
   annoncerTotal();
 
-  let W = 0;
-  let R = 0;
+  let enAttente = 0;
+  let dejaRelances = 0;
   let rappeler = 0;
   let acceptes = 0;
   for (const d of etat.devis) {
     if (d.statut === 'attente') {
-      W++;
-      if (nbRelances(d) > 0) R++;
+      enAttente++;
+      if (nbRelances(d) > 0) dejaRelances++;
     } else if (d.statut === 'rappeler') {
       rappeler += montantDe(d);
     } else if (d.statut === 'accepte' && ageReponse(d, J) <= 30) {
       acceptes += montantDe(d);
     }
   }
-  ecrire('total-sous', W === 0
+  ecrire('total-sous', enAttente === 0
     ? 'Aucun devis en attente.'
-    : `<b>${W}</b> ${Elv.pluriel(W, 'devis envoyé', 'devis envoyés')} sans réponse`
-      + (R > 0 ? `, dont ${R} déjà ${Elv.pluriel(R, 'relancé', 'relancés')}` : '') + '.');
+    : `<b>${enAttente}</b> ${Elv.pluriel(enAttente, 'devis envoyé', 'devis envoyés')} sans réponse`
+      + (dejaRelances > 0 ? `, dont ${dejaRelances} déjà ${Elv.pluriel(dejaRelances, 'relancé', 'relancés')}` : '') + '.');
   ecrire('repartition', `<div><dt>À rappeler</dt><dd>${esc(euros(rappeler))}</dd></div>`
     + `<div><dt>Acceptés (30 jours)</dt><dd>${esc(euros(acceptes))}</dd></div>`);
 }
