@@ -10,7 +10,7 @@ import * as C from '../../outils/relances/commandes.js';
 import { boucle } from '../../outils/relances/boucle.js';
 import { hasard, genererCSV, sauvegardeCassee } from '../node/relances/hasard.mjs';
 
-test('1,000 generated CSV texts never throw and leave a sound state', () => {
+test("1 000 textes CSV générés ne lèvent jamais d'erreur et laissent un état sain", () => {
   const alea = hasard(20261012);
   for (let i = 0; i < 1000; i++) {
     remettre();
@@ -38,7 +38,7 @@ test('1,000 generated CSV texts never throw and leave a sound state', () => {
   }
 });
 
-test('1,000 generated backups are refused whole or restored sound, never crash', () => {
+test('1 000 sauvegardes générées sont refusées entières ou restaurées saines, sans plantage', () => {
   const alea = hasard(1012);
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));

@@ -15,7 +15,7 @@ const ECRAN = ['rendu.js', 'pieces.js', 'fenetres.js', 'saisie.js', 'focus.js', 
 const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
   .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
 
-test('logic imports only logic; the commands import no screen module', () => {
+test("la logique n'importe que la logique ; les commandes n'importent aucun module d'écran", () => {
   for (const nom of COUCHES.logique) {
     assert.deepEqual(importes(nom).filter((i) => !COUCHES.logique.includes(i)), [], nom);
   }
