@@ -48,14 +48,14 @@ async function taperPuisFermer(mot, ensuite) {
   }
 }
 
-test('text typed, the field left, and the window closed at once: the text is there after restart', async () => {
+test('texte tapé, champ quitté et fenêtre fermée aussitôt : le texte est là au redémarrage', async () => {
   const texte = await taperPuisFermer('merci', (id) => touche(id, 'Tab'));
   assert.ok(texte.endsWith('merci'), texte);
 });
 
 // The window's close asks the page to write what is pending and waits for its
 // answer; keys still queued in the web view reach the page before it answers.
-test('text typed and the window closed at once: the text is there after restart', async () => {
+test('texte tapé et fenêtre fermée aussitôt : le texte est là au redémarrage', async () => {
   const texte = await taperPuisFermer('merci', () => {});
   assert.ok(texte.endsWith('merci'), texte);
 });

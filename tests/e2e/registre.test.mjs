@@ -45,7 +45,7 @@ function record(revision, { journal = [] } = {}) {
 // A window left by a failed test would keep the test file from ending.
 let aArreter = null;
 
-test('a validation is in the file, even when the window is closed right after it', async () => {
+test('une validation est dans le fichier, même quand la fenêtre est fermée juste après', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const fausses = faussesApplications();
   try {
@@ -71,7 +71,7 @@ test('a validation is in the file, even when the window is closed right after it
   }
 });
 
-test('with a foreign program on the first port the tool serves on the next port and shows the user\'s quotes', async () => {
+test("avec un programme étranger sur le premier port, l'outil sert sur le suivant et montre les devis de l'utilisateur", async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const etranger = createServer((s) => s.destroy());
   await new Promise((r) => etranger.listen(PORTS[0], '127.0.0.1', r));
@@ -101,7 +101,7 @@ test('with a foreign program on the first port the tool serves on the next port 
   }
 });
 
-test('a record past the storage\'s quota is kept whole in the file and back after a restart', async () => {
+test("un record au-delà du quota du stockage est gardé entier dans le fichier et revient après un redémarrage", async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   // Four million characters outside Latin-1 in the 500 lines the record keeps:
   // eight million bytes for the engine, past WebKitGTK's local storage quota.
