@@ -12,29 +12,23 @@ import { attendreEtat, lireEtat } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 
-test('« Tout effacer » demande dans une boîte « Tavolin » : Échap garde les devis, Entrée les efface', async () => {
+test("« Effacer l'exemple et commencer » demande dans une boîte « Tavolin » : Échap garde l'exemple, Entrée l'efface", async () => {
   const hote = await demarrerHote();
   try {
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
-    const depart = await attendreEtat(hote.home, hote.port, (e) => e.devis.length > 0);
-    const fichier = await position(hote.url, '[data-action="menu"]');
-    const effacer = await position(hote.url, '[data-m="effacer"]', {
-      avant: (page) => page.click('[data-action="menu"]'),
-    });
+    const depart = await attendreEtat(hote.home, hote.port, (e) => e.exemple && e.devis.length > 0);
+    // The banner's button: the same place in the program and in a plain browser.
+    const vider = await position(hote.url, '[data-action="vider"]');
 
-    // A busy machine may draw the menu after the second click, which then
-    // lands on the veil and closes it: the gesture is made again.
+    // A busy machine may take the click before the page is ready: it is made again.
     const demander = async () => {
       for (let essai = 1; ; essai++) {
-        cliquer(id, fichier.x, fichier.y);
-        await attendre(1500);
-        cliquer(id, effacer.x, effacer.y);
+        cliquer(id, vider.x, vider.y);
         try {
           return await quand(() => fenetres('Tavolin', hote.enfant.pid)[0], 'une boîte « Tavolin »', 10000);
         } catch (erreur) {
           if (essai === 3) throw erreur;
-          touche(id, 'Escape');
         }
       }
     };
@@ -52,7 +46,7 @@ test('« Tout effacer » demande dans une boîte « Tavolin » : Échap garde le
     const encore = await demander();
     touche(encore, 'Return');
     await partie(encore);
-    await attendreEtat(hote.home, hote.port, (e) => e.devis.length === 0);
+    await attendreEtat(hote.home, hote.port, (e) => !e.exemple && e.devis.length === 0);
   } finally {
     await hote.arreter();
   }

@@ -169,8 +169,9 @@ struct FenetreWeb::Impl {
     }
 
     // With the box, however it goes (an answer, the window closed under it),
-    // the page's call returns.
-    static void dialogueFini(gpointer donnees) {
+    // the page's call returns: at its destruction, not its finalization, which
+    // a reference still held elsewhere may put off.
+    static void dialogueFini(GtkWidget*, gpointer donnees) {
         auto* d = static_cast<Dialogue*>(donnees);
         webkit_script_dialog_close(d->demande);
         webkit_script_dialog_unref(d->demande);
@@ -198,7 +199,7 @@ struct FenetreWeb::Impl {
             gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(boite))),
                               GTK_WIDGET(d->saisie));
         }
-        g_object_set_data_full(G_OBJECT(boite), "tavolin-dialogue", d, dialogueFini);
+        g_signal_connect(boite, "destroy", G_CALLBACK(dialogueFini), d);
         g_signal_connect(boite, "response", G_CALLBACK(dialogueRepondu), d);
         gtk_widget_show_all(boite);
         return TRUE;
