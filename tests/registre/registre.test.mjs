@@ -343,7 +343,7 @@ test("dans un simple navigateur le menu Fichier n'a pas de sauvegardes automatiq
   const { page } = await ouvrir({ pont: false });
   await page.click('[data-action="menu"]');
   assert.deepEqual(await page.locator('.menu-liste [data-m]').evaluateAll((l) => l.map((b) => b.dataset.m)),
-    ['importer', 'exporter', 'sauver', 'restaurer', 'exemple', 'effacer']);
+    ['importer', 'exporter', 'sauver', 'restaurer', 'exemple', 'effacer', 'aide']);
   await page.close();
 });
 
