@@ -3,7 +3,7 @@ BUILD := build
 JOBS  := 2
 NODE_TEST := node --test --test-concurrency=1
 
-.PHONY: run test test-rapide build installer installer-tests bench windows film captures clean tests-cpp tests-page lint
+.PHONY: run test test-rapide build installer installer-tests installer-lint installer-ecran bench windows film captures clean tests-cpp tests-page lint
 .PHONY: paquets
 
 installer:
@@ -11,6 +11,12 @@ installer:
 
 installer-tests:
 	@bash scripts/installer.sh test
+
+installer-lint:
+	@bash scripts/installer.sh lint
+
+installer-ecran:
+	@bash scripts/installer.sh ecran
 
 build: installer
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -38,7 +44,7 @@ test: installer-tests lint build windows paquets
 # compiler's warnings on the C and C++ sources; shellcheck on the shell scripts.
 SOURCES_C := $(shell find host bench tests -name '*.c' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.h')
 SCRIPTS_SH := $(wildcard scripts/*.sh bench/*.sh) .ci/run
-lint: installer-tests
+lint: installer-lint
 	@echo "eslint"
 	@npx --no-install eslint --max-warnings 0 --cache --cache-location node_modules/.cache/eslint/ .
 	@echo "clang-format --dry-run --Werror ($(words $(SOURCES_C)) fichiers)"
@@ -60,19 +66,19 @@ tests-page:
 	xvfb-run -a -s "-screen 0 1920x1080x24" $(NODE_TEST) tests/
 
 # Benchmarks print figures; they never fail on time.
-bench: installer-tests build
+bench: installer-ecran build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b"; done; true
 	@for b in bench/*.mjs; do [ -f "$$b" ] && xvfb-run -a -s "-screen 0 1920x1080x24" node "$$b"; done; true
 
 # The demonstration as a video, $(BUILD)/film.mp4, with its chapters in film.vtt.
 # Chromium runs headless; only the executable serving the page needs Xvfb.
-film: installer-tests build
+film: installer-ecran build
 	TAVOLIN_EXE=$(abspath $(BUILD))/elvarin-tavolin xvfb-run -a -s "-screen 0 1920x1080x24" \
 	  node scripts/film/enregistrer.mjs $(BUILD)
 
 # Screenshots of the screen at a desk and on a phone (tests/artefacts/); the wide
 # one, docs/tavolin.png, shows the tool in the README.
-captures: installer-tests build
+captures: installer-ecran build
 	TAVOLIN_EXE=$(abspath $(BUILD))/elvarin-tavolin xvfb-run -a -s "-screen 0 1920x1080x24" \
 	  $(NODE_TEST) tests/ecran/mise-en-page.test.mjs
 	mkdir -p docs && cp tests/artefacts/ecran-1280x860.png docs/tavolin.png

@@ -3,12 +3,14 @@
 //   <!--@css chemin-->   the stylesheet inline, its woff2 url(...) turned into data URLs
 //   <!--@js chemin-->    the ES module bundled by esbuild into one strict, immediately-run script
 //   <!--@html chemin-->  a markup fragment, as it is
+//   <!--@md chemin-->    a Markdown text (the help, also read on its own) as markup
 // and {{nom}} anywhere is replaced by the build-time constant of that name.
 // Usage: node scripts/assembler-page.mjs [sortie]   (default build/page/index.html)
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { buildSync } from 'esbuild';
+import { marked } from 'marked';
 
 const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const GABARIT = 'outils/relances/page.html';
@@ -49,9 +51,10 @@ function script(chemin) {
 export function assembler() {
   // Constants go into the template and its styles and fragments, never into scripts.
   const gabarit = constantes(readFileSync(resolve(racine, GABARIT), 'utf8'), GABARIT);
-  return gabarit.replace(/<!--@(css|js|html)\s+([^\s]+)\s*-->/g, (tout, genre, chemin) => {
+  return gabarit.replace(/<!--@(css|js|html|md)\s+([^\s]+)\s*-->/g, (tout, genre, chemin) => {
     if (genre === 'css') return `<style>\n${constantes(feuille(chemin), chemin)}\n</style>`;
     if (genre === 'js') return `<script>\n${script(chemin)}</script>`;
+    if (genre === 'md') return marked.parse(readFileSync(resolve(racine, chemin), 'utf8')).trimEnd();
     return constantes(readFileSync(resolve(racine, chemin), 'utf8').trimEnd(), chemin);
   });
 }

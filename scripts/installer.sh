@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Installs what the build (and, with "test", the tests) need on a Debian machine.
+# Installs what one make target needs on a Debian machine, by group:
+#   run    the build (make build, make run)
+#   lint   the static checks: ESLint (npm), clang-format, shellcheck, and the
+#          GTK and WebKit headers that the C helpers are checked against
+#   ecran  the build, and a virtual display with Chromium and the X tools
+#          (make bench, make film, make captures)
+#   test   everything, the Windows toolchain included (make test, make windows)
 # Idempotent: a second call only checks, so every make target can call it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 quoi=${1:-run}
 
-paquets=(g++ cmake make pkg-config xz-utils nlohmann-json3-dev
-         libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils)
-if [ "$quoi" = test ]; then
-  paquets+=(libgtest-dev googletest chromium xvfb xauth xdotool x11-utils sqlite3
-            ffmpeg imagemagick g++-mingw-w64-x86-64 wine wine64 clang-format shellcheck
-            nsis dpkg-dev lintian desktop-file-utils libxtst-dev libxdamage-dev
-            libreoffice-writer-nogui)
-fi
+construction=(g++ cmake make pkg-config xz-utils nlohmann-json3-dev
+              libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils)
+ecran=(chromium xvfb xauth xdotool x11-utils sqlite3 ffmpeg imagemagick libxtst-dev libxdamage-dev)
+case "$quoi" in
+  run) paquets=("${construction[@]}") ;;
+  lint) paquets=(gcc pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev clang-format shellcheck) ;;
+  ecran) paquets=("${construction[@]}" "${ecran[@]}") ;;
+  test) paquets=("${construction[@]}" "${ecran[@]}" libgtest-dev googletest g++-mingw-w64-x86-64
+                 wine wine64 clang-format shellcheck nsis dpkg-dev lintian desktop-file-utils
+                 libreoffice-writer-nogui) ;;
+  *) echo "Usage : scripts/installer.sh [run|lint|ecran|test]" >&2; exit 2 ;;
+esac
 command -v node >/dev/null 2>&1 || paquets+=(nodejs npm)
 
 manquants=()

@@ -89,6 +89,9 @@ const std::string& shimMessage();
 // the limit now in force (0 where the system sets none that matters).
 unsigned long leverLimiteFichiers();
 
+// The system's name as its users know it ("Linux", "Windows"): the page names it.
+const char* nomPlateforme();
+
 // What the user is told when the web view's engine cannot be made, and whether
 // the online version is offered with it.
 std::string texteSansMoteur();
@@ -98,6 +101,8 @@ class FenetreWeb {
 public:
     struct Reglages {
         std::string titre;
+        // The title of the page's alert and confirm boxes.
+        std::string titreDialogues;
         int largeur = 0; // outer size, frame included, in pixels
         int hauteur = 0;
         bool centrer = true;           // on the primary monitor

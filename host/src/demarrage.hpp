@@ -11,8 +11,9 @@ namespace tavolin {
 
 class Serveur;
 
-inline constexpr int PORT_PREMIER = 47821;
-inline constexpr int PORT_DERNIER = 47830;
+// The range, from constantes.json, is also the tests'.
+inline constexpr int PORT_PREMIER = TAVOLIN_PORT_PREMIER;
+inline constexpr int PORT_DERNIER = TAVOLIN_PORT_DERNIER;
 inline constexpr std::chrono::milliseconds DELAI_SONDE{800};
 inline constexpr std::string_view TITRE_MESSAGE = "Tavolin";
 inline constexpr std::string_view ADRESSE_EN_LIGNE = TAVOLIN_ADRESSE_EN_LIGNE;

@@ -31,6 +31,15 @@ constexpr std::chrono::milliseconds DELAI_FERMETURE{1000};
 
 } // namespace
 
+std::string scriptHote(const std::filesystem::path& dossier) {
+    const auto chemin = dossier.u8string();
+    const nlohmann::json hote = {{"plateforme", plateforme::nomPlateforme()},
+                                 {"dossier", std::string(chemin.begin(), chemin.end())}};
+    // A path that is not UTF-8 (Linux allows it) is shown with its odd bytes replaced.
+    return "window.elvHote=Object.freeze(" +
+           hote.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+}
+
 // Run in the page when the user closes the window: the page's own function
 // settles once everything pending is written, then the page answers through
 // the bridge. A page without the function answers at once; a page that cannot
@@ -61,6 +70,7 @@ int hoteFenetre(int port) {
     FilDeFond appels;
     pf::FenetreWeb::Reglages reglages;
     reglages.titre = TITRE;
+    reglages.titreDialogues = TITRE_MESSAGE;
     reglages.largeur = LARGEUR;
     reglages.hauteur = HAUTEUR;
     reglages.donnees = donnees;
@@ -127,6 +137,7 @@ int hoteFenetre(int port) {
     });
 
     fenetre.scriptDocument(pf::shimMessage());
+    fenetre.scriptDocument(scriptHote(donnees));
     // The opener runs on the window's loop, where the platform expects it.
     pont.lier("elvOuvrir", [&](const std::string& adresse) {
         pont.enfiler([adresse] { ouvrir(adresse); });

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 Instant instantLocal() {
-    // Only the main thread asks for the time, so localtime's shared buffer is safe.
+    // Only the thread that runs the page's calls, one after the other, asks for
+    // the time, so localtime's shared buffer is safe.
     const std::time_t maintenant = std::time(nullptr);
     const std::tm* t = std::localtime(&maintenant);
     if (!t) return {};

@@ -14,6 +14,14 @@ Elv.agent = async () => {
   throw new Error("pas d'agent dans la version publique");
 };
 
+// Inside the program the footer names the program's own platform; the online
+// page, with no host around it, keeps the Windows version's name.
+function nommerPlateforme() {
+  const nom = window.elvHote && window.elvHote.plateforme;
+  const lien = document.getElementById('pied-version');
+  if (typeof nom === 'string' && nom && lien) lien.textContent = `Version ${nom} (gratuite)`;
+}
+
 function offrirInstallation() {
   const bouton = document.getElementById('installer-appli');
   let offre = null;
@@ -66,6 +74,8 @@ function enregistrerTravailleur() {
     conteneur.register('sw.js').catch(() => {});
   });
 }
+
+nommerPlateforme();
 
 const protocole = window.location.protocol;
 if (!Elv.FILM && (protocole === 'http:' || protocole === 'https:')) {

@@ -6,6 +6,9 @@ export const MESSAGE_STOCK_PLEIN = 'Enregistrement impossible : vos dernières m
 
 export function creerStock(film, toast) {
   return {
+    // The storage key of a record, for a caller that watches the storage itself.
+    cle: (nom) => PREFIXE + nom,
+    MESSAGE_PLEIN: MESSAGE_STOCK_PLEIN,
     lire(cle, defaut) {
       if (film) return defaut;
       try {

@@ -10,7 +10,7 @@ import { boucle } from './boucle.js';
 
 // Days by which "Plus tard" and "Garder 7 jours de plus" push a quote back.
 const REPORT_RELANCE = 2;
-const REPORT_CLASSER = 7;
+export const REPORT_CLASSER = 7;
 
 const euros = (d) => Elv.euros(d.montant, false);
 const ouvert = ouvertPar;
@@ -90,7 +90,7 @@ export function plusTard(id) {
   const classer = it.type === 'classer';
   d.reporteJusqu = Elv.ajouterJours(jour(), classer ? REPORT_CLASSER : REPORT_RELANCE);
   noter('boucle', (classer
-    ? 'Devis de ' + d.client + ' gardé encore 7 jours'
+    ? 'Devis de ' + d.client + ' gardé encore ' + REPORT_CLASSER + ' jours'
     : 'Relance de ' + d.client + ' reportée')
     + " (jusqu'au " + Elv.dateCourte(d.reporteJusqu) + ').');
 }

@@ -7,12 +7,12 @@ import {
   enSimulation, commencerSimulation, finirSimulation, surLeReel,
 } from './etat.js';
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
-import * as O from './actions.js';
+import * as actions from './actions.js';
 import {
   lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
   reglagesHorsExemple,
 } from './fichiers.js';
-import { copierAvantChangement, noterEnvoi } from './registre.js';
+import { copierAvantChangement, noterEnvoi, avecFichier, listerCopies, lireCopie } from './registre.js';
 import { avecPieces, ecrirePdf, supprimerPdf, ouvrirPdf, courrielAvecPdf } from './pieces.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
@@ -51,12 +51,12 @@ const REFUS = {
   format: "Ce fichier n'est pas une sauvegarde des relances.",
   client: 'Client manquant : indiquez le nom du client.',
   date: "Date d'envoi illisible : indiquez un jour entre 1900 et 2100, par exemple le 02/10/2026.",
-  unite: (r) => Elv.majuscule(O.motifMontant('unite', r.ecrit)) + '.',
-  trop: (r) => Elv.majuscule(O.motifMontant('trop', r.ecrit)) + '.',
-  ambigu: (r) => Elv.majuscule(O.motifMontant('ambigu', r.ecrit)),
-  emailIncorrect: (r) => 'Adresse e-mail incorrecte : « ' + O.extrait(r.email)
+  unite: (r) => Elv.majuscule(actions.motifMontant('unite', r.ecrit)) + '.',
+  trop: (r) => Elv.majuscule(actions.motifMontant('trop', r.ecrit)) + '.',
+  ambigu: (r) => Elv.majuscule(actions.motifMontant('ambigu', r.ecrit)),
+  emailIncorrect: (r) => 'Adresse e-mail incorrecte : « ' + actions.extrait(r.email)
     + ' ». Corrigez-la, par exemple martin@exemple.fr, ou laissez le champ vide.',
-  numeroIncorrect: (r) => 'Numéro de téléphone incorrect : « ' + O.extrait(r.tel)
+  numeroIncorrect: (r) => 'Numéro de téléphone incorrect : « ' + actions.extrait(r.tel)
     + ' ». Corrigez-le, par exemple 06 12 34 56 78, ou laissez le champ vide.',
   email: () => 'Relance par e-mail sans adresse e-mail : ajoutez-la ou choisissez WhatsApp / SMS.',
   numero: (r) => 'Relance par ' + (CANAUX[r.canal] ?? r.canal) + " sans numéro de téléphone : ajoutez-le ou choisissez l'e-mail.",
@@ -78,7 +78,7 @@ const MANQUE = {
 export function valider(id) {
   const touche = dItem(id);
   return agir(() => {
-    const r = O.valider(id);
+    const r = actions.valider(id);
     if (r.ok && enSimulation()) {
       Elv.toast("Simulation : rien n'est envoyé.");
     } else if (r.ok) {
@@ -104,9 +104,9 @@ function envoyerAvecPdf(piece, lien) {
   });
 }
 
-export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
-export const classer = (id) => agir(() => O.classer(id), dItem(id));
-export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type), { items: [], devis: [devisId] });
+export const plusTard = (id) => agir(() => actions.plusTard(id), dItem(id));
+export const classer = (id) => agir(() => actions.classer(id), dItem(id));
+export const repondre = (devisId, type) => agir(() => actions.repondre(devisId, type), { items: [], devis: [devisId] });
 
 // The simulated days run on a copy of the record, from the first day on.
 export function avancerJours(n) {
@@ -127,7 +127,7 @@ export function revenirDateDuJour() {
 // The light changes: saved, with only their own piece redrawn (none for the
 // text, so the caret stays where the user is typing).
 export function changerCanal(id, canal) {
-  if (!O.changerCanal(id, canal)) return;
+  if (!actions.changerCanal(id, canal)) return;
   sauver();
   ecran.rendreChange(dItem(id));
 }
@@ -135,13 +135,13 @@ export function changerCanal(id, canal) {
 // The text is in the state at once; the record is written when the user
 // pauses, or sooner through ecrireEnAttente.
 export function changerTexte(id, texte) {
-  if (O.changerTexte(id, texte)) sauverBientot();
+  if (actions.changerTexte(id, texte)) sauverBientot();
 }
 
 export { ecrireEnAttente };
 
 export function changerFiltre(code) {
-  O.changerFiltre(code);
+  actions.changerFiltre(code);
   sauver();
   ecran.rendreFiltre();
 }
@@ -149,14 +149,14 @@ export function changerFiltre(code) {
 // The forms' commands give the operation's result: the window closes on ok.
 // `id` is null for a new quote; `piece` is the form's PDF ({ nouveau, retire }).
 export function enregistrerDevis(id, champs, piece = null) {
-  const r = O.verifierDevis(champs);
+  const r = actions.verifierDevis(champs);
   if (!r.ok) {
     Elv.toast(refus(r));
     return r;
   }
   const d = agir(() => {
-    if (id == null) return O.ajouterDevis(r.champs);
-    O.modifierDevis(id, r.champs);
+    if (id == null) return actions.ajouterDevis(r.champs);
+    actions.modifierDevis(id, r.champs);
     return devisPar(id);
   });
   if (d && piece && piece.nouveau) garderPdf(d.id, piece.nouveau);
@@ -181,12 +181,12 @@ async function garderPdf(id, { nom, octets }) {
     supprimerPdf(id);
     return;
   }
-  agir(() => O.attacherPdf(id, nom), { items: [], devis: [id] });
+  agir(() => actions.attacherPdf(id, nom), { items: [], devis: [id] });
 }
 
 // The record stops naming the file before it goes.
 function retirerPdf(id) {
-  agir(() => O.retirerPdf(id), { items: [], devis: [id] });
+  agir(() => actions.retirerPdf(id), { items: [], devis: [id] });
   supprimerPdf(id);
 }
 
@@ -204,19 +204,19 @@ export async function ouvrirPdfDevis(id) {
 export function supprimerDevis(id) {
   const d = devisPar(id);
   if (!d || !window.confirm(`Supprimer le devis de ${d.client} ?`)) return false;
-  const avecPdf = O.aUnPdf(d);
-  agir(() => O.supprimerDevis(id));
+  const avecPdf = actions.aUnPdf(d);
+  agir(() => actions.supprimerDevis(id));
   if (avecPdf) supprimerPdf(id);
   return true;
 }
 
 export function enregistrerReglages(f) {
-  const r = O.verifierReglages(f);
+  const r = actions.verifierReglages(f);
   if (!r.ok) {
     Elv.toast(refus(r));
     return r;
   }
-  agir(() => O.sauverReglages(f));
+  agir(() => actions.sauverReglages(f));
   return r;
 }
 
@@ -297,6 +297,20 @@ function* etapesRestaurer(texte) {
 
 export const restaurerSauvegarde = (texte) => epuiser(etapesRestaurer(texte));
 
+// The host's dated copies, where the host keeps the record on disk: listed
+// (null without the host), and one restored as a chosen backup file would be.
+export const avecCopies = avecFichier;
+export const copiesAutomatiques = listerCopies;
+export async function restaurerCopie(nom) {
+  let texte;
+  try {
+    texte = await lireCopie(nom);
+  } catch {
+    texte = '';
+  }
+  return restaurerSauvegarde(texte);
+}
+
 // Null when the chooser came back empty (the menu then stays open); a
 // cancelled chooser never resolves. `progres` as for the import.
 export async function restaurer(progres) {
@@ -316,7 +330,7 @@ export function rechargerExemple() {
 
 export function toutEffacer() {
   if (!window.confirm('Effacer tous les devis, relances et le journal ?')) return false;
-  const pdfs = etat.devis.filter(O.aUnPdf).map((d) => d.id);
+  const pdfs = etat.devis.filter(actions.aUnPdf).map((d) => d.id);
   copierAvantChangement();
   viderEtat(etat.exemple ? reglagesHorsExemple(etat.reglages) : { ...etat.reglages });
   agir();

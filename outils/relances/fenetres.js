@@ -1,12 +1,12 @@
-// The one modal window and the four windows of the tool: quote form, File menu,
-// import and settings. Closing never saves: what was typed is lost on purpose.
+// The one modal window and the windows of the tool: quote form, File menu,
+// import, dated copies, settings and help. Closing never saves: what was typed is lost on purpose.
 import { etat, CANAUX, devisPar, jour, enSimulation } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages,
-  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, restaurerSauvegarde, rechargerExemple, toutEffacer,
+  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
+  avecCopies, copiesAutomatiques, restaurerCopie,
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
-import { avecFichier, listerCopies, lireCopie } from './registre.js';
 import { partiePdf, brancherPdf } from './formulaire-pdf.js';
 
 const esc = (v) => Elv.esc(v);
@@ -71,6 +71,13 @@ export function tabulerDansFenetre(e) {
 }
 
 export function fermerFenetre() {
+  // The focus and the caret leave the window before it goes: WebKit would
+  // keep the caret where the window's markup was, at the end of the page, and
+  // scroll there to show it at the next key.
+  const a = document.activeElement;
+  if (a instanceof HTMLElement && zone().contains(a)) a.blur();
+  const choix = window.getSelection();
+  if (choix && choix.rangeCount > 0 && zone().contains(choix.anchorNode)) choix.removeAllRanges();
   zone().innerHTML = '';
   liberer();
   const cle = retour;
@@ -83,7 +90,7 @@ const PROGRES_APRES_MS = 500;
 const BARRE = '<progress class="progres" max="100" value="0" hidden></progress>';
 
 // The progress callback of the commands, drawing into the window's bar.
-function suivre(fenetre, libelle) {
+function progresDans(fenetre, libelle) {
   return (part, ecoule) => {
     const barre = fenetre.querySelector('.progres');
     if (!barre || ecoule < PROGRES_APRES_MS) return;
@@ -162,12 +169,13 @@ const ENTREES = [
   ['automatiques', 'Sauvegardes automatiques…'],
   ['exemple', "Recharger l'exemple (données fictives)"],
   ['effacer', 'Tout effacer'],
+  ['aide', 'Aide'],
 ];
 
 export function ouvrirMenu() {
   const corps = '<div class="menu-liste">'
     // The dated copies exist only where the host keeps the record on disk.
-    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecFichier()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
+    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecCopies()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
     + '</div>' + BARRE;
   ouvrirFenetre('Fichier', corps, (fenetre) => {
     // Closes only the menu: another window may have taken its place meanwhile.
@@ -177,11 +185,12 @@ export function ouvrirMenu() {
       exporter: () => { exporterCSV(); fermerMenu(); },
       sauver: () => { sauvegarder(); fermerMenu(); },
       restaurer: async () => {
-        if ((await restaurer(suivre(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
+        if ((await restaurer(progresDans(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
       },
       automatiques: ouvrirCopies,
       exemple: () => { rechargerExemple(); fermerMenu(); },
       effacer: () => { toutEffacer(); fermerMenu(); },
+      aide: ouvrirAide,
     };
     fenetre.addEventListener('click', (e) => {
       const b = e.target.closest('[data-m]');
@@ -215,7 +224,7 @@ export function ouvrirImport() {
     go.addEventListener('click', async () => {
       if (go.disabled) return;
       go.disabled = true;
-      const r = await importerCSVSuivi(texte.value, suivre(fenetre, 'Import en cours'));
+      const r = await importerCSVSuivi(texte.value, progresDans(fenetre, 'Import en cours'));
       go.disabled = false;
       fenetre.querySelector('.progres').hidden = true;
       if ((r.ajoutes || r.misAJour) && fenetre.isConnected) fermerFenetre();
@@ -228,7 +237,7 @@ const quandCopie = (c) => Elv.dateMoyenne(c.jour) + ' à ' + Elv.heure(c.heure);
 // The host's dated copies, newest first; one is restored through the same path
 // as a chosen backup file, after the user agrees.
 export async function ouvrirCopies() {
-  const copies = (await listerCopies()) || [];
+  const copies = (await copiesAutomatiques()) || [];
   const ligneCopie = (c) => `<button type="button" class="bouton" data-copie="${esc(c.nom)}">`
     + `${esc(quandCopie(c))} · ${c.devis === null ? 'illisible' : esc(c.devis + ' devis')}</button>`;
   const corps = '<div class="formulaire">'
@@ -243,13 +252,7 @@ export async function ouvrirCopies() {
       const copie = b && copies.find((c) => c.nom === b.getAttribute('data-copie'));
       if (!copie) return;
       if (!window.confirm('Remplacer vos données par la sauvegarde du ' + quandCopie(copie) + ' ?')) return;
-      let texte;
-      try {
-        texte = await lireCopie(copie.nom);
-      } catch {
-        texte = '';
-      }
-      if (restaurerSauvegarde(texte) && fenetre.isConnected) fermerFenetre();
+      if ((await restaurerCopie(copie.nom)) && fenetre.isConnected) fermerFenetre();
     });
   });
 }
@@ -273,5 +276,18 @@ export function ouvrirReglages() {
       const [r1, r2, arret] = DELAIS.map(([nom]) => (f.get(nom) === '' ? 0 : Number(f.get(nom))));
       if (enregistrerReglages({ signature: f.get('signature'), r1, r2, arret }).ok) fermerFenetre();
     });
+  });
+}
+
+// The guide, written once (docs/aide.md) and put into the page at build time.
+// Only the program knows where its data folder is; the online page leaves it out.
+export function ouvrirAide() {
+  const texte = document.getElementById('aide-texte');
+  ouvrirFenetre('Aide', `<div class="aide">${texte ? texte.innerHTML : ''}</div>`, (fenetre) => {
+    const dossier = window.elvHote && window.elvHote.dossier;
+    const ici = fenetre.querySelector('.aide-dossier');
+    if (!ici || typeof dossier !== 'string' || !dossier) return;
+    ici.querySelector('code').textContent = dossier;
+    ici.hidden = false;
   });
 }

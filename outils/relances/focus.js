@@ -104,3 +104,19 @@ export function garderFocus(commande, depuis = document.activeElement) {
     rendreFocus(cle);
   }
 }
+
+// The engine shows a control reached from the keyboard at the edge of the
+// window, where the sticky header covers it: once it has scrolled, the page
+// moves on until the control sits just below the header.
+const MARGE_ENTETE = 12;
+export function montrerSousEntete(e) {
+  const cible = e.target;
+  if (!(cible instanceof HTMLElement) || cible.closest('.entete, #fenetre-zone')) return;
+  requestAnimationFrame(() => {
+    const entete = document.querySelector('.entete');
+    if (!entete || document.activeElement !== cible || !cible.matches(':focus-visible')) return;
+    const bas = entete.getBoundingClientRect().bottom;
+    const haut = cible.getBoundingClientRect().top;
+    if (haut < bas + MARGE_ENTETE) window.scrollBy(0, haut - bas - MARGE_ENTETE);
+  });
+}

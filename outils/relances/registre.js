@@ -5,10 +5,9 @@
 // counter in the record, raised at every save, tells which copy is newer.
 // Without the bridge (a plain browser) only local storage is used.
 
-export const MESSAGE_ECHEC = 'Enregistrement impossible : vos dernières modifications ne sont pas sauvegardées. '
-  + 'Exportez une sauvegarde (Fichier).';
-// A follow-up already handed to the messaging may be proposed again after a restart.
-export const MESSAGE_ECHEC_ENVOI = MESSAGE_ECHEC + ' La relance envoyée pourra vous être proposée de nouveau.';
+// The failure is the kit's own storage message; a follow-up already handed to
+// the messaging may be proposed again after a restart, which it adds.
+const SUITE_ECHEC_ENVOI = ' La relance envoyée pourra vous être proposée de nouveau.';
 const DUREE_ECHEC = 12000;
 
 // The bridge's methods exist only in the host's window.
@@ -84,7 +83,7 @@ function signalerEchec(envoi) {
   setTimeout(() => {
     const { envoi: e } = echec;
     echec = null;
-    Elv.toast(e ? MESSAGE_ECHEC_ENVOI : MESSAGE_ECHEC, DUREE_ECHEC);
+    Elv.toast(Elv.stock.MESSAGE_PLEIN + (e ? SUITE_ECHEC_ENVOI : ''), DUREE_ECHEC);
   }, 0);
 }
 
@@ -206,7 +205,7 @@ export function copierAvantChangement() {
 // Another window of the same storage saved: its record is taken when newer.
 export function ecouterAutresFenetres(cle) {
   window.addEventListener('storage', (e) => {
-    if (e.key !== 'elvarin.' + cle || e.newValue === null) return;
+    if (e.key !== Elv.stock.cle(cle) || e.newValue === null) return;
     try {
       exterieur(JSON.parse(e.newValue));
     } catch {

@@ -2,13 +2,16 @@
 // and the display overlay, as markup. An action redraws only the pieces it
 // touched (rendreChange): the items and quote rows of the quotes it names, and
 // the small panels whose markup changed; every piece is the same markup a
-// whole redraw (rendre) gives. The two long lists show their first pieces and
-// a button for the next ones. Kept between draws: how far each list is shown,
-// the pieces on screen by key, and the running count of the total.
+// whole redraw (rendre) gives, put into the lists by listes.js. The two long
+// lists show their first pieces and a button for the next ones. Kept between
+// draws: how far each list is shown, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
   jour, totalAttente, devisPar, montantDe, htmlJournal, enSimulation,
 } from './etat.js';
+import { REPORT_CLASSER } from './actions.js';
+import { poser, cles } from './listes.js';
+import { garderFocus } from './focus.js';
 
 const PILULES = { attente: 'statut-stylo', accepte: 'statut-encre', refuse: 'statut-gris', rappeler: 'statut-contour', classe: 'statut-gris' };
 
@@ -55,24 +58,6 @@ function dansEnsemble(ens, id) {
 export const PAGE_VALIDER = 20;
 export const PAGE_DEVIS = 100;
 const montres = { valider: PAGE_VALIDER, devis: PAGE_DEVIS };
-
-// What a control is known by, so that one redrawn keeps the keyboard focus.
-const REPERES = ['data-action', 'data-id', 'data-type', 'data-canal', 'data-filtre'];
-const reperes = (e) => [e.tagName, ...REPERES.map((a) => e.getAttribute(a))];
-
-// Runs a redraw; when it replaced or moved the focused control, puts the focus
-// back on its replacement (the element with the same action and id).
-export function garderFocus(dessiner) {
-  const actif = document.activeElement;
-  const repere = actif instanceof Element && (actif.hasAttribute('data-action') || actif.hasAttribute('data-id'))
-    ? reperes(actif) : null;
-  dessiner();
-  if (!repere || document.activeElement === actif) return;
-  const meme = (e) => reperes(e).every((v, i) => v === repere[i]);
-  const cible = actif.isConnected && meme(actif) ? actif
-    : Array.from(document.querySelectorAll(`[${repere[1] !== null ? 'data-action' : 'data-id'}]`)).find(meme);
-  if (cible) cible.focus();
-}
 
 // Small panels are written only when their markup changed; a whole redraw
 // writes them all.
@@ -122,52 +107,6 @@ function boutonSuivants(liste, reste, pas) {
     + `${Elv.pluriel(n, 'Afficher le suivant', `Afficher les ${n} suivants`)}</button>`;
 }
 
-// Puts the pieces (key → markup, in order) into a list. With `garder`, a
-// piece already on screen under its key is kept as it is unless garder says
-// no; the others are made from their markup. Gives the new elements.
-const pieces = new Map();
-function poser(liste, voulues, garder) {
-  const avant = pieces.get(liste.id) || new Map();
-  const apres = new Map();
-  if (!garder) {
-    liste.innerHTML = voulues.map((p) => p.html).join('');
-    Array.from(liste.children).forEach((e, i) => apres.set(voulues[i].cle, e));
-    pieces.set(liste.id, apres);
-    return Array.from(liste.children);
-  }
-  const neuves = voulues.filter((p) => !(avant.has(p.cle) && garder(p)));
-  const gabarit = document.createElement('template');
-  gabarit.innerHTML = neuves.map((p) => p.html).join('');
-  const faites = Array.from(gabarit.content.children);
-  neuves.forEach((p, i) => { p.element = faites[i]; });
-  const elements = voulues.map((p) => p.element || avant.get(p.cle));
-  // A piece taken out and put back is styled and laid out again with all it
-  // holds: what leaves goes first, so that the pieces staying in their order
-  // are passed over, not moved.
-  const restent = new Set(elements);
-  for (const n of Array.from(liste.childNodes)) if (!restent.has(n)) liste.removeChild(n);
-  let place = liste.firstChild;
-  voulues.forEach((p, i) => {
-    const e = elements[i];
-    apres.set(p.cle, e);
-    if (e === place) place = place.nextSibling;
-    else liste.insertBefore(e, place);
-  });
-  pieces.set(liste.id, apres);
-  return faites;
-}
-
-// Keys that tell apart pieces sharing an id (a close proposal done, then made
-// again on the same day): the id and its rank among them.
-function cles() {
-  const vus = new Map();
-  return (id) => {
-    const n = (vus.get(id) || 0) + 1;
-    vus.set(id, n);
-    return id + '#' + n;
-  };
-}
-
 const TEXTE_SIMULATION = "Jours simulés : rien n'est enregistré ni envoyé. "
   + "« Revenir à aujourd'hui » rend vos devis tels qu'ils étaient.";
 
@@ -204,24 +143,24 @@ export function rendreTotal() {
   rendreChiffre();
   annoncerTotal();
 
-  let W = 0;
-  let R = 0;
+  let enAttente = 0;
+  let dejaRelances = 0;
   let rappeler = 0;
   let acceptes = 0;
   for (const d of etat.devis) {
     if (d.statut === 'attente') {
-      W++;
-      if (nbRelances(d) > 0) R++;
+      enAttente++;
+      if (nbRelances(d) > 0) dejaRelances++;
     } else if (d.statut === 'rappeler') {
       rappeler += montantDe(d);
     } else if (d.statut === 'accepte' && ageReponse(d, J) <= 30) {
       acceptes += montantDe(d);
     }
   }
-  ecrire('total-sous', W === 0
+  ecrire('total-sous', enAttente === 0
     ? 'Aucun devis en attente.'
-    : `<b>${W}</b> ${Elv.pluriel(W, 'devis envoyé', 'devis envoyés')} sans réponse`
-      + (R > 0 ? `, dont ${R} déjà ${Elv.pluriel(R, 'relancé', 'relancés')}` : '') + '.');
+    : `<b>${enAttente}</b> ${Elv.pluriel(enAttente, 'devis envoyé', 'devis envoyés')} sans réponse`
+      + (dejaRelances > 0 ? `, dont ${dejaRelances} déjà ${Elv.pluriel(dejaRelances, 'relancé', 'relancés')}` : '') + '.');
   ecrire('repartition', `<div><dt>À rappeler</dt><dd>${esc(euros(rappeler))}</dd></div>`
     + `<div><dt>Acceptés (30 jours)</dt><dd>${esc(euros(acceptes))}</dd></div>`);
 }
@@ -295,6 +234,8 @@ function fait(v, d) {
     + `<span class="quand">${esc(Elv.heure(v.fait.heure))}</span></div>`;
 }
 
+const GARDER = `Garder ${REPORT_CLASSER} jours de plus`;
+
 function proposition(v, d, J) {
   const N = nbRelances(d);
   const phrase = `Envoyé le ${Elv.dateCourte(d.dateEnvoi)}, ${N} ${Elv.pluriel(N, 'relance', 'relances')} sans réponse. `
@@ -304,7 +245,7 @@ function proposition(v, d, J) {
     + `<p class="brouillon-sous"><span class="statut statut-alerte">${jPlus(d, J)}</span><span>${esc(Elv.typo(phrase))}</span></p>`
     + '<div class="brouillon-actions">'
     + `<button type="button" class="bouton bouton-encre" data-action="classer" data-id="${id}"${pour('Classer sans suite', d)}>Classer sans suite</button>`
-    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour('Garder 7 jours de plus', d)}>Garder 7 jours de plus</button>`
+    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour(GARDER, d)}>${GARDER}</button>`
     + '</div></article>';
 }
 

@@ -7,7 +7,7 @@ import {
 } from './commandes.js';
 import { ajusterHauteur, afficherSuivants } from './rendu.js';
 import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages, tabulerDansFenetre } from './fenetres.js';
-import { garderFocus } from './focus.js';
+import { garderFocus, montrerSousEntete } from './focus.js';
 
 const id = (b) => b.getAttribute('data-id');
 
@@ -73,8 +73,13 @@ function sortie(e) {
 
 function touche(e) {
   if (!zone().firstElementChild) return;
-  if (e.key === 'Escape') fermerFenetre();
-  else if (e.key === 'Tab') tabulerDansFenetre(e);
+  if (e.key === 'Escape') {
+    // The key is the window's: the engine has nothing left to do with it.
+    e.preventDefault();
+    fermerFenetre();
+  } else if (e.key === 'Tab') {
+    tabulerDansFenetre(e);
+  }
 }
 
 // The window hands keys to the page one at a time, each after the page took
@@ -104,4 +109,5 @@ export function brancherSaisie() {
   document.addEventListener('input', frappe);
   document.addEventListener('focusout', sortie);
   document.addEventListener('keydown', touche);
+  document.addEventListener('focusin', montrerSousEntete);
 }

@@ -7,7 +7,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attendre, quand } from '../outils/attente.mjs';
+import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { chercherFenetres, xdotool } from '../outils/x11.mjs';
+import { CLE } from './stockage.mjs';
 
 export { attendre, quand };
 
@@ -56,6 +58,36 @@ export function couleurs(id) {
 
 export async function attendreDessin(id) {
   await quand(() => couleurs(id) >= 500, 'la fenêtre dessinée', undefined, 200);
+}
+
+// Where an element sits in the 1280 by 860 window, read from the page's own
+// layout in a browser of the same viewport: its centre, or `auBas` pixels above
+// its bottom. `etat` is the stored state the page starts with (the example
+// otherwise); `avant` brings the page to where the element shows; `lire` names
+// an attribute of the element to give back as `valeur`.
+export async function position(url, selecteur, { etat, avant, auBas, lire } = {}) {
+  const navigateur = await lancerNavigateur();
+  try {
+    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
+    if (etat) {
+      await page.addInitScript(([cle, texte]) => {
+        if (!sessionStorage.getItem('pose')) {
+          localStorage.setItem(cle, texte);
+          sessionStorage.setItem('pose', '1');
+        }
+      }, [CLE, JSON.stringify(etat)]);
+    }
+    await page.goto(url);
+    if (avant) await avant(page);
+    const element = page.locator(selecteur).first();
+    await element.waitFor();
+    const b = await element.boundingBox();
+    const y = auBas === undefined ? b.y + b.height / 2 : b.y + b.height - auBas;
+    const valeur = lire ? await element.getAttribute(lire) : undefined;
+    return { x: Math.round(b.x + b.width / 2), y: Math.round(y), valeur };
+  } finally {
+    await navigateur.fermer();
+  }
 }
 
 export function cliquer(id, x, y, bouton = 1) {

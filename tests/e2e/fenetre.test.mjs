@@ -7,10 +7,9 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, EXECUTABLE } from '../outils/hote.mjs';
-import { lancerNavigateur } from '../outils/navigateur.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, ecran, faussesApplications,
-  fenetres, fermer, geometrie, touche, visibles,
+  fenetres, fermer, geometrie, position, touche, visibles,
 } from './bureau.mjs';
 import { attendreEtat, dossierDonnees, lireEtat } from './stockage.mjs';
 
@@ -18,22 +17,6 @@ const TITRE = 'Tavolin · Elvarin';
 
 const premierPassage = (etat) => etat.journal.some((l) => l.type === 'boucle' && l.html && l.texte.startsWith('<b>Passage</b>'));
 const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;
-
-// Where the first validation button of the page sits in a 1280 by 860 window,
-// read from the page's own layout in a browser of the same viewport.
-async function boutonValider(url) {
-  const navigateur = await lancerNavigateur();
-  try {
-    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
-    await page.goto(url);
-    const bouton = page.locator('[data-action="valider"]').first();
-    await bouton.waitFor();
-    const b = await bouton.boundingBox();
-    return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };
-  } finally {
-    await navigateur.fermer();
-  }
-}
 
 test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et le démarrage suivant', async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
@@ -71,7 +54,7 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
     });
 
     await t.test('valider une relance préparée donne son adresse d\'envoi à l\'ouvreur', async () => {
-      const { x, y } = await boutonValider(hote.url);
+      const { x, y } = await position(hote.url, '[data-action="valider"]');
       const avant = envois(etat);
       cliquer(id, x, y);
       const [adresse] = await attendreOuvertures(fausses, 1);

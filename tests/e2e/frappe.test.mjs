@@ -6,26 +6,10 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
-import { lancerNavigateur } from '../outils/navigateur.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from './bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position, touche } from './bureau.mjs';
 import { attendreEtat, lireRecord } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
-
-// Where the end of the first message area sits in a 1280 by 860 window.
-async function premierMessage(url) {
-  const navigateur = await lancerNavigateur();
-  try {
-    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
-    await page.goto(url);
-    const zone = page.locator('textarea.message').first();
-    await zone.waitFor();
-    const b = await zone.boundingBox();
-    return { id: await zone.getAttribute('data-id'), x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height - 12) };
-  } finally {
-    await navigateur.fermer();
-  }
-}
 
 // Types `mot` at the end of the first message, then does `ensuite` and closes
 // the window at once; gives that item's text as the next start finds it.
@@ -36,7 +20,8 @@ async function taperPuisFermer(mot, ensuite) {
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     await attendreEtat(home, hote.port, (e) => e.aValider.length > 0);
-    const cible = await premierMessage(hote.url);
+    // Near the end of the first message area.
+    const cible = await position(hote.url, 'textarea.message', { auBas: 12, lire: 'data-id' });
     cliquer(id, cible.x, cible.y);
     touche(id, 'ctrl+End');
     touche(id, ...mot.split(''));
@@ -54,7 +39,7 @@ async function taperPuisFermer(mot, ensuite) {
       // The storage's last write may not be on disk yet at exit; the start
       // takes the newer of it and the host's file.
       const etat = lireRecord(home, suivant.port);
-      return etat.aValider.find((v) => v.id === cible.id).texte;
+      return etat.aValider.find((v) => v.id === cible.valeur).texte;
     } finally {
       await suivant.arreter();
     }
@@ -63,14 +48,14 @@ async function taperPuisFermer(mot, ensuite) {
   }
 }
 
-test('text typed, the field left, and the window closed at once: the text is there after restart', async () => {
+test('texte tapé, champ quitté et fenêtre fermée aussitôt : le texte est là au redémarrage', async () => {
   const texte = await taperPuisFermer('merci', (id) => touche(id, 'Tab'));
   assert.ok(texte.endsWith('merci'), texte);
 });
 
 // The window's close asks the page to write what is pending and waits for its
 // answer; keys still queued in the web view reach the page before it answers.
-test('text typed and the window closed at once: the text is there after restart', async () => {
+test('texte tapé et fenêtre fermée aussitôt : le texte est là au redémarrage', async () => {
   const texte = await taperPuisFermer('merci', () => {});
   assert.ok(texte.endsWith('merci'), texte);
 });

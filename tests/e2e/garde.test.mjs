@@ -9,40 +9,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { demarrerHote, RACINE } from '../outils/hote.mjs';
-import { lancerNavigateur } from '../outils/navigateur.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, faussesApplications, fenetres,
-  fermer, geometrie, quand, touche,
+  fermer, geometrie, position, quand, touche,
 } from './bureau.mjs';
-import { CLE, attendreEtat } from './stockage.mjs';
+import { attendreEtat } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 const ACCUEIL = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8')).accueil;
 const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;
-
-// Where an element's centre sits in the window, read from the page's own layout
-// in a browser of the same viewport, with the same stored state.
-async function position(url, selecteur, etat) {
-  const navigateur = await lancerNavigateur();
-  try {
-    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
-    if (etat) {
-      await page.addInitScript(([cle, texte]) => {
-        if (!sessionStorage.getItem('pose')) {
-          localStorage.setItem(cle, texte);
-          sessionStorage.setItem('pose', '1');
-        }
-      }, [CLE, JSON.stringify(etat)]);
-    }
-    await page.goto(url);
-    const element = page.locator(selecteur).first();
-    await element.waitFor();
-    const b = await element.boundingBox();
-    return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };
-  } finally {
-    await navigateur.fermer();
-  }
-}
 
 // The web processes of the host: its children running WebKit's web process.
 function processusWeb(pid) {
@@ -60,7 +35,7 @@ function processusWeb(pid) {
 }
 
 async function validerUnEnvoi(hote, id, fausses, etat) {
-  const { x, y } = await position(hote.url, '[data-action="valider"]', etat);
+  const { x, y } = await position(hote.url, '[data-action="valider"]', { etat });
   const avant = fausses.ouvertures().length;
   cliquer(id, x, y);
   const ouvertes = await attendreOuvertures(fausses, avant + 1);

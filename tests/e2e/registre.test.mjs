@@ -7,9 +7,10 @@ import { createServer } from 'node:net';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { demarrerHote } from '../outils/hote.mjs';
-import { lancerNavigateur } from '../outils/navigateur.mjs';
-import { attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer } from './bureau.mjs';
+import { demarrerHote, PORTS } from '../outils/hote.mjs';
+import {
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer, position,
+} from './bureau.mjs';
 import { dossierDonnees, lireEtat, lireFichierHote } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
@@ -41,24 +42,10 @@ function record(revision, { journal = [] } = {}) {
   };
 }
 
-// Where the first validation button sits in a 1280 by 860 window, from the page's
-// own layout in a browser of the same viewport (both show the example at first start).
-async function boutonValider(url) {
-  const navigateur = await lancerNavigateur();
-  try {
-    const page = navigateur.contexte.pages()[0] || (await navigateur.contexte.newPage());
-    await page.goto(url);
-    const b = await page.locator('[data-action="valider"]').first().boundingBox();
-    return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };
-  } finally {
-    await navigateur.fermer();
-  }
-}
-
 // A window left by a failed test would keep the test file from ending.
 let aArreter = null;
 
-test('a validation is in the file, even when the window is closed right after it', async () => {
+test('une validation est dans le fichier, même quand la fenêtre est fermée juste après', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const fausses = faussesApplications();
   try {
@@ -67,7 +54,7 @@ test('a validation is in the file, even when the window is closed right after it
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     const premier = await attendreFichier(home, (r) => r.exemple === true && r.derniereBoucle !== '');
-    const { x, y } = await boutonValider(hote.url);
+    const { x, y } = await position(hote.url, '[data-action="valider"]');
     cliquer(id, x, y);
     fermer(id);
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
@@ -84,17 +71,17 @@ test('a validation is in the file, even when the window is closed right after it
   }
 });
 
-test('with a foreign program on 47821 the tool serves on the next port and shows the user\'s quotes', async () => {
+test("avec un programme étranger sur le premier port, l'outil sert sur le suivant et montre les devis de l'utilisateur", async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const etranger = createServer((s) => s.destroy());
-  await new Promise((r) => etranger.listen(47821, '127.0.0.1', r));
+  await new Promise((r) => etranger.listen(PORTS[0], '127.0.0.1', r));
   try {
     poserFichier(home, record(12));
     const hote = await demarrerHote({ home });
     aArreter = hote;
-    // Usually 47822; a connection of this machine may hold that one as its
+    // Usually the second; a connection of this machine may hold that one as its
     // own end for a moment, and the tool then takes the next.
-    assert.ok(hote.port > 47821, String(hote.port));
+    assert.ok(hote.port > PORTS[0], String(hote.port));
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     // The new origin's empty storage took the file's record, and the pass saved it.
@@ -114,7 +101,7 @@ test('with a foreign program on 47821 the tool serves on the next port and shows
   }
 });
 
-test('a record past the storage\'s quota is kept whole in the file and back after a restart', async () => {
+test("un record au-delà du quota du stockage est gardé entier dans le fichier et revient après un redémarrage", async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   // Four million characters outside Latin-1 in the 500 lines the record keeps:
   // eight million bytes for the engine, past WebKitGTK's local storage quota.

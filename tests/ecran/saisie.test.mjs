@@ -274,6 +274,7 @@ test('File menu: entries, import in its place, Escape and the focus', async () =
     ['restaurer', 'Restaurer une sauvegarde (JSON)'],
     ['exemple', "Recharger l'exemple (données fictives)"],
     ['effacer', 'Tout effacer'],
+    ['aide', 'Aide'],
   ]);
   assert.equal(await actif(p), 'Importer des devis (CSV, depuis un tableur)');
   await p.click('[data-m="importer"]');
@@ -447,4 +448,54 @@ test('quote form: what the follow-ups could not use is refused with its reason, 
   const d = (await stocke(p)).devis[0];
   assert.deepEqual([d.client, d.montant, d.email, d.canal], ['Mme Test', 1250, 'x@gmail.com', 'whatsapp']);
   assert.deepEqual(s.erreurs, []);
+});
+
+test('« Aide » du menu Fichier : le guide en français, et le dossier des données quand le programme le donne', async () => {
+  const p = s.page;
+  const ouvrirAide = async () => {
+    await p.click('[data-action="menu"]');
+    await p.click('[data-m="aide"]');
+    assert.equal(await fenetres(p), 1, "l'aide prend la place du menu");
+    assert.equal(await texte(p, '#fenetre-titre'), 'Aide');
+  };
+  await ouvre({ etat: deuxDevis() });
+  await ouvrirAide();
+  assert.deepEqual(await textes(p, '.fenetre .aide h3'), [
+    'La boucle, chaque jour', 'Ce que fait « Valider et envoyer »', 'Le simulateur de jours',
+    'Importer des devis', 'Sauvegardes', 'Où sont vos données',
+  ]);
+  assert.match(await texte(p, '.fenetre .aide'), /Il n'envoie rien lui-même/);
+  // A page with no program around it does not know the folder.
+  assert.equal(await p.locator('.fenetre .aide-dossier').isVisible(), false);
+  await p.keyboard.press('Escape');
+  assert.equal(await fenetres(p), 0);
+  assert.equal(await actif(p), 'menu', 'le focus revient sur « Fichier »');
+
+  const dossier = '/home/jeanne/.local/share/Elvarin/Tavolin <b>';
+  await p.addInitScript((d) => { window.elvHote = Object.freeze({ plateforme: 'Linux', dossier: d }); }, dossier);
+  await ouvre({ etat: deuxDevis() });
+  await ouvrirAide();
+  assert.equal(await p.locator('.fenetre .aide-dossier').isVisible(), true);
+  assert.equal(await texte(p, '.fenetre .aide-dossier code'), dossier);
+  await p.keyboard.press('Escape');
+});
+
+test('un contrôle atteint par Tab sous l\'en-tête collant est amené juste en dessous', async () => {
+  const p = s.page;
+  await ouvre({ etat: deuxDevis() });
+  // The journal focused, and the page scrolled so that the next control, a
+  // channel chip, starts behind the header: the engine sees it as shown.
+  await p.evaluate(() => {
+    document.getElementById('journal').focus({ preventScroll: true });
+    window.scrollBy(0, document.querySelector('.canal').getBoundingClientRect().top - 20);
+  });
+  await p.keyboard.press('Tab');
+  assert.equal(await p.evaluate(() => document.activeElement.getAttribute('data-action')), 'canal');
+  await p.waitForFunction(() => document.activeElement.getBoundingClientRect().top
+    >= document.querySelector('.entete').getBoundingClientRect().bottom);
+  // A control already clear of the header does not move the page.
+  const avant = await p.evaluate(() => window.scrollY);
+  await p.keyboard.press('Tab');
+  await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await p.evaluate(() => window.scrollY), avant);
 });

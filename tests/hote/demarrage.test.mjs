@@ -1,5 +1,5 @@
 // The real executable's start-up outcomes decided by the port claim. The tool's
-// own range 47821-47830 is used, so each test first makes sure nothing of the
+// own range (constantes.json) is used, so each test first makes sure nothing of the
 // tool already runs there and skips otherwise.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -218,3 +218,21 @@ test('the iPhone help shows on iPhone, iPad and iPod unless the tool is installe
     await serveur.fermer();
   }
 });
+
+test('le pied de page nomme la plateforme du programme, et la version Windows hors du programme', async () => {
+  const lien = (page) => page.evaluate(() => {
+    const a = document.getElementById('pied-version');
+    return { texte: a.textContent, adresse: a.getAttribute('href') };
+  });
+  const enLigne = await b.ouvrir('');
+  const attendu = await lien(enLigne);
+  assert.equal(attendu.texte, 'Version Windows (gratuite)');
+  await enLigne.close();
+  for (const plateforme of ['Linux', 'Windows']) {
+    const page = await b.ouvrir('', (p) => p.addInitScript((nom) => {
+      window.elvHote = Object.freeze({ plateforme: nom, dossier: '/tmp' });
+    }, plateforme));
+    assert.deepEqual(await lien(page), { texte: `Version ${plateforme} (gratuite)`, adresse: attendu.adresse });
+    await page.close();
+  }
+});

@@ -1,7 +1,7 @@
 // Starts the real executable for a test: its own HOME (so its own data folder),
 // the display that `make test` provides, and finds the port it claimed.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +9,9 @@ import { fileURLToPath } from 'node:url';
 export const RACINE = resolve(fileURLToPath(import.meta.url), '../../..');
 // TAVOLIN_EXE lets a developer test another build folder's executable.
 export const EXECUTABLE = process.env.TAVOLIN_EXE || join(RACINE, 'build/elvarin-tavolin');
-export const PORTS = Array.from({ length: 10 }, (_, i) => 47821 + i);
+// The range the tool claims from, as the build reads it.
+const { portPremier, portDernier } = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8'));
+export const PORTS = Array.from({ length: portDernier - portPremier + 1 }, (_, i) => portPremier + i);
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 

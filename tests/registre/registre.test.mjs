@@ -139,7 +139,7 @@ const remplirStockage = (page) => page.evaluate(() => {
   }
 });
 
-test('the file\'s record is taken silently when the storage holds none, and both stores get the next revision', async () => {
+test("le record du fichier est pris sans un mot quand le stockage n'en a pas, et les deux reçoivent la révision suivante", async () => {
   const { page, dossier, erreurs } = await ouvrir({ fichier: record(7, 'Atelier Mercier') });
   const ecrit = await attendreFichier(dossier, (r) => r.revision === 8);
   assert.deepEqual(clients(ecrit), ['Atelier Mercier']);
@@ -157,12 +157,12 @@ test('the file\'s record is taken silently when the storage holds none, and both
   assert.deepEqual(erreurs, []);
 });
 
-test('the newer of the two stores wins; the file is brought up to a newer storage', async (t) => {
+test('le plus récent des deux gagne ; le fichier est mis à jour d\'après un stockage plus récent', async (t) => {
   const cas = [
-    { nom: 'file newer', local: record(3, 'Stockage'), fichier: record(5, 'Fichier'), pris: 'Fichier' },
-    { nom: 'storage newer', local: record(5, 'Stockage'), fichier: record(3, 'Fichier'), pris: 'Stockage' },
-    { nom: 'storage without revision', local: { ...record(0, 'Stockage'), revision: undefined }, fichier: record(1, 'Fichier'), pris: 'Fichier' },
-    { nom: 'file that does not read', local: record(2, 'Stockage'), fichier: '{"revision": 9, "devis": [', pris: 'Stockage' },
+    { nom: 'fichier plus récent', local: record(3, 'Stockage'), fichier: record(5, 'Fichier'), pris: 'Fichier' },
+    { nom: 'stockage plus récent', local: record(5, 'Stockage'), fichier: record(3, 'Fichier'), pris: 'Stockage' },
+    { nom: 'stockage sans révision', local: { ...record(0, 'Stockage'), revision: undefined }, fichier: record(1, 'Fichier'), pris: 'Fichier' },
+    { nom: 'fichier illisible', local: record(2, 'Stockage'), fichier: '{"revision": 9, "devis": [', pris: 'Stockage' },
   ];
   for (const c of cas) {
     await t.test(c.nom, async () => {
@@ -181,7 +181,7 @@ test('the newer of the two stores wins; the file is brought up to a newer storag
   }
 });
 
-test('a save that the storage refuses is kept whole in the file, without a word, and found again on reopening', async () => {
+test('un enregistrement refusé par le stockage est gardé entier dans le fichier, sans un mot, et retrouvé à la réouverture', async () => {
   const { page, dossier, url } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
   await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
@@ -192,15 +192,16 @@ test('a save that the storage refuses is kept whole in the file, without a word,
   await attendre(200);
   assert.notEqual(await toast(page), ECHEC);
 
-  // The storage still holds revision 2: the file's 3 is taken.
+  // The storage still holds revision 2: the file's 3, a day ahead, is taken.
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelector('[data-action="jour0"]') !== null);
+  await page.waitForFunction(() => !document.getElementById('jour-zero').disabled);
+  assert.match(await page.locator('#aujourdhui').innerText(), /jour simulé, \+1/);
   await page.close();
 });
 
-test('a save that neither store took shows its message last, after the action\'s own', async (t) => {
+test("un enregistrement qu'aucun des deux n'a pris montre son message en dernier, après celui de l'action", async (t) => {
   for (const pont of [true, false]) {
-    await t.test(pont ? 'with the host\'s file' : 'in a plain browser', async () => {
+    await t.test(pont ? "avec le fichier de l'hôte" : 'dans un simple navigateur', async () => {
       const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
       // A folder where the record file should be: every write of it fails.
       mkdirSync(join(dossier, 'relances.json'));
@@ -218,11 +219,11 @@ test('a save that neither store took shows its message last, after the action\'s
   }
 });
 
-test('a validation whose record could not be saved says it may come back', async (t) => {
+test('une validation dont le record n\'a pu être enregistré dit qu\'elle peut revenir', async (t) => {
   // After a first refusal the storage is no longer offered the record before the
   // screen is drawn, only with the file's write: the validation is told all the same.
   for (const apresUnRefus of [false, true]) {
-    await t.test(apresUnRefus ? 'the storage already refused a save' : 'the first save the storage refuses', async () => {
+    await t.test(apresUnRefus ? 'le stockage a déjà refusé un enregistrement' : 'le premier enregistrement que le stockage refuse', async () => {
       const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
       mkdirSync(join(dossier, 'relances.json'));
       const r = record(1, 'Atelier Mercier');
@@ -248,7 +249,7 @@ test('a validation whose record could not be saved says it may come back', async
   }
 });
 
-test('once the storage refused the record, the file keeps every save, and the storage takes it again when it has room', async () => {
+test('une fois le record refusé par le stockage, le fichier garde chaque enregistrement, et le stockage le reprend quand il a de la place', async () => {
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier') });
   await attendreFichier(dossier, (r) => r.revision === 2);
   await remplirStockage(page);
@@ -278,8 +279,8 @@ test('once the storage refused the record, the file keeps every save, and the st
   await page.close();
 });
 
-test('another window\'s newer record is taken before anything is saved over it', async (t) => {
-  await t.test('the storage event, in a plain browser', async () => {
+test("le record plus récent d'une autre fenêtre est pris avant que rien ne soit écrit par-dessus", async (t) => {
+  await t.test("l'événement du stockage, dans un simple navigateur", async () => {
     const { page, url } = await ouvrir({ pont: false, local: record(1, 'Atelier Mercier', aujourdhui()) });
     const autre = await nav.contexte.newPage();
     await autre.goto(url);
@@ -294,7 +295,7 @@ test('another window\'s newer record is taken before anything is saved over it',
     await autre.close();
     await page.close();
   });
-  await t.test('a later revision in the file', async () => {
+  await t.test('une révision plus récente dans le fichier', async () => {
     const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
     await attendreFichier(dossier, (r) => r.revision === 1);
     // Another process of the tool wrote the file meanwhile.
@@ -309,7 +310,7 @@ test('another window\'s newer record is taken before anything is saved over it',
   });
 });
 
-test('automatic backups: listed with their date and quotes, restored after the question, a copy made first', async () => {
+test('sauvegardes automatiques : listées avec leur date et leurs devis, restaurées après la question, une copie faite avant', async () => {
   const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
   mkdirSync(join(dossier, 'sauvegardes'));
   const ancien = record(4, 'Ancien client');
@@ -341,15 +342,15 @@ test('automatic backups: listed with their date and quotes, restored after the q
   await page.close();
 });
 
-test('in a plain browser the File menu has no automatic backups', async () => {
+test("dans un simple navigateur le menu Fichier n'a pas de sauvegardes automatiques", async () => {
   const { page } = await ouvrir({ pont: false });
   await page.click('[data-action="menu"]');
   assert.deepEqual(await page.locator('.menu-liste [data-m]').evaluateAll((l) => l.map((b) => b.dataset.m)),
-    ['importer', 'exporter', 'sauver', 'restaurer', 'exemple', 'effacer']);
+    ['importer', 'exporter', 'sauver', 'restaurer', 'exemple', 'effacer', 'aide']);
   await page.close();
 });
 
-test('before the window closes, the page\'s function settles once the file has every save', async () => {
+test("avant que la fenêtre se ferme, la fonction de la page se règle une fois que le fichier a chaque enregistrement", async () => {
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
   const revision = await page.evaluate(async () => {
     document.querySelector('#filtres [data-filtre="tous"]').click();
@@ -363,7 +364,7 @@ test('before the window closes, the page\'s function settles once the file has e
   await page.close();
 });
 
-test('saves made before the screen is drawn reach the file as one, the newest; a copy before a change holds the change made just before', async () => {
+test("les enregistrements faits avant que l'écran soit dessiné arrivent au fichier en un seul, le plus récent ; une copie avant un changement contient celui fait juste avant", async () => {
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
   await page.evaluate(() => {
     const ecrire = window.elvEcrireRegistre;

@@ -73,6 +73,7 @@ struct FenetreWeb::Impl {
     Reveil reveil;
     std::function<bool(const std::string&, Demande)> aiguillage;
     std::string adresse; // the page, where a dead renderer brings the window back
+    std::string titreDialogues;
     guint relance = 0;
     DemandeFermeture demande;
     std::set<guint> minuteries; // pending `plusTard` sources, removed with the window
@@ -139,6 +140,70 @@ struct FenetreWeb::Impl {
     static gboolean menuContextuel(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                    gpointer) {
         return TRUE; // handled: no menu
+    }
+
+    // The page's alert, confirm and prompt, in a box of the tool's own: the
+    // engine's names the page's address and speaks the system's language. The
+    // box answers later, so no nested loop runs inside the engine's signal.
+    struct Dialogue {
+        WebKitScriptDialog* demande;
+        GtkEntry* saisie;
+    };
+
+    static void dialogueRepondu(GtkDialog* boite, gint reponse, gpointer donnees) {
+        auto* d = static_cast<Dialogue*>(donnees);
+        const bool oui = reponse == GTK_RESPONSE_OK;
+        switch (webkit_script_dialog_get_dialog_type(d->demande)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(d->demande, oui);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            // Left unset, the prompt gives null, as a cancel should.
+            if (oui && d->saisie)
+                webkit_script_dialog_prompt_set_text(d->demande, gtk_entry_get_text(d->saisie));
+            break;
+        default:
+            break;
+        }
+        gtk_widget_destroy(GTK_WIDGET(boite));
+    }
+
+    // With the box, however it goes (an answer, the window closed under it),
+    // the page's call returns: at its destruction, not its finalization, which
+    // a reference still held elsewhere may put off.
+    static void dialogueFini(GtkWidget*, gpointer donnees) {
+        auto* d = static_cast<Dialogue*>(donnees);
+        webkit_script_dialog_close(d->demande);
+        webkit_script_dialog_unref(d->demande);
+        delete d;
+    }
+
+    static gboolean dialogue(WebKitWebView*, WebKitScriptDialog* demande, gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        const auto genre = webkit_script_dialog_get_dialog_type(demande);
+        const bool question = genre != WEBKIT_SCRIPT_DIALOG_ALERT;
+        GtkWidget* boite = gtk_message_dialog_new(
+            impl->fenetre ? GTK_WINDOW(impl->fenetre) : nullptr,
+            static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+            question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+            webkit_script_dialog_get_message(demande));
+        gtk_window_set_title(GTK_WINDOW(boite), impl->titreDialogues.c_str());
+        if (question) gtk_dialog_add_button(GTK_DIALOG(boite), "_Annuler", GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(boite), "_OK", GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(boite), GTK_RESPONSE_OK);
+        auto* d = new Dialogue{webkit_script_dialog_ref(demande), nullptr};
+        if (genre == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+            d->saisie = GTK_ENTRY(gtk_entry_new());
+            gtk_entry_set_text(d->saisie, webkit_script_dialog_prompt_get_default_text(demande));
+            gtk_entry_set_activates_default(d->saisie, TRUE);
+            gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(boite))),
+                              GTK_WIDGET(d->saisie));
+        }
+        g_signal_connect(boite, "destroy", G_CALLBACK(dialogueFini), d);
+        g_signal_connect(boite, "response", G_CALLBACK(dialogueRepondu), d);
+        gtk_widget_show_all(boite);
+        return TRUE;
     }
 
     static gboolean fermeture(GtkWidget*, GdkEvent*, gpointer donnees) {
@@ -239,6 +304,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     impl->reception = std::move(reception);
     impl->reveil = std::move(reveil);
     impl->aiguillage = reglages.aiguillage;
+    impl->titreDialogues = reglages.titreDialogues;
 
     if (!gtk_init_check(nullptr, nullptr)) return Creation::SansEcran;
 
@@ -302,6 +368,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     if (!reglages.debug) g_signal_connect(vue, "context-menu", G_CALLBACK(Impl::menuContextuel), nullptr);
     g_signal_connect(vue, "decide-policy", G_CALLBACK(Impl::decider), impl.get());
     g_signal_connect(vue, "web-process-terminated", G_CALLBACK(Impl::rendeurMort), impl.get());
+    g_signal_connect(vue, "script-dialog", G_CALLBACK(Impl::dialogue), impl.get());
     // Nothing dropped on the window reaches the page: the tool takes its files
     // through its own file choice.
     gtk_drag_dest_unset(GTK_WIDGET(vue));

@@ -124,6 +124,8 @@ unsigned long leverLimiteFichiers() {
     return limite.rlim_cur == RLIM_INFINITY ? 0 : static_cast<unsigned long>(limite.rlim_cur);
 }
 
+const char* nomPlateforme() { return "Linux"; }
+
 std::string texteSansMoteur() {
     return "Le moteur d'affichage WebKitGTK (paquet libwebkit2gtk-4.1-0) ne d\u00E9marre pas sur cet "
            "ordinateur.\n\nVous pouvez utiliser l'outil en ligne : ";

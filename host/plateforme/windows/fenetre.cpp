@@ -69,6 +69,7 @@ struct FenetreWeb::Impl {
     Reveil reveil;
     std::function<bool(const std::string&, Demande)> aiguillage;
     std::string adresse; // the page, where a dead renderer brings the window back
+    std::wstring titreDialogues;
     DemandeFermeture demande;
     std::map<UINT_PTR, std::function<void()>> minuteries; // `plusTard`, by timer id
     UINT_PTR prochaineMinuterie = RELANCE + 1;            // RELANCE is the dead renderer's
@@ -84,6 +85,8 @@ struct FenetreWeb::Impl {
     void ajusterVue();
     void donnerFocus();
     void abonner();
+    void plusTard(UINT delai, std::function<void()> tache);
+    void dialogue(ICoreWebView2ScriptDialogOpeningEventArgs* demande);
     // One turn of the loop; false once the quit message has come.
     bool tour();
 };
@@ -217,7 +220,17 @@ void FenetreWeb::Impl::abonner() {
         });
     HRESULT r4 = vue->add_ProcessFailed(echec, &jeton);
     echec->Release();
-    if (FAILED(r1) || FAILED(r2) || FAILED(r3) || FAILED(r4)) abandonner();
+
+    auto dialogueDemande = new Rappel<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2*,
+                                      ICoreWebView2ScriptDialogOpeningEventArgs*>(
+        IID_ICoreWebView2ScriptDialogOpeningEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* a) -> HRESULT {
+            dialogue(a);
+            return S_OK;
+        });
+    HRESULT r5 = vue->add_ScriptDialogOpening(dialogueDemande, &jeton);
+    dialogueDemande->Release();
+    if (FAILED(r1) || FAILED(r2) || FAILED(r3) || FAILED(r4) || FAILED(r5)) abandonner();
 
     // Nothing dropped on the window reaches the page; older runtimes without
     // this setting still have every navigation it would start decided above.
@@ -228,6 +241,40 @@ void FenetreWeb::Impl::abonner() {
         controleur4->put_AllowExternalDrop(FALSE);
         controleur4->Release();
     }
+}
+
+void FenetreWeb::Impl::plusTard(UINT delai, std::function<void()> tache) {
+    // A window timer: it dies with the window, so a task never outlives it.
+    const UINT_PTR id = prochaineMinuterie++;
+    minuteries[id] = std::move(tache);
+    if (!SetTimer(fenetre, id, delai, nullptr)) minuteries.erase(id);
+}
+
+// The page's alert and confirm, in the tool's own message box rather than the
+// control's, which names the page's address. Shown after the control's event
+// has returned; the page's call waits on the deferral meanwhile.
+void FenetreWeb::Impl::dialogue(ICoreWebView2ScriptDialogOpeningEventArgs* demande) {
+    ICoreWebView2Deferral* report = nullptr;
+    if (FAILED(demande->GetDeferral(&report)) || report == nullptr) return;
+    demande->AddRef();
+    plusTard(0, [this, demande, report] {
+        COREWEBVIEW2_SCRIPT_DIALOG_KIND genre{};
+        demande->get_Kind(&genre);
+        LPWSTR brut = nullptr;
+        demande->get_Message(&brut);
+        const std::wstring texte = brut ? brut : L"";
+        CoTaskMemFree(brut);
+        // A prompt has no box here (the page asks none): it returns null, as a cancel.
+        if (genre == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT)
+            MessageBoxW(fenetre, texte.c_str(), titreDialogues.c_str(), MB_OK | MB_ICONINFORMATION);
+        else if (genre != COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT &&
+                 MessageBoxW(fenetre, texte.c_str(), titreDialogues.c_str(), MB_OKCANCEL | MB_ICONQUESTION) ==
+                     IDOK)
+            demande->Accept();
+        report->Complete();
+        report->Release();
+        demande->Release();
+    });
 }
 
 bool FenetreWeb::Impl::tour() {
@@ -254,6 +301,7 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     f.reception = std::move(reception);
     f.reveil = std::move(reveil);
     f.aiguillage = reglages.aiguillage;
+    f.titreDialogues = versUtf16(reglages.titreDialogues);
     HINSTANCE module = GetModuleHandleW(nullptr);
 
     // Icon group 1 at the system's default icon size, as both the large and the small icon.
@@ -351,8 +399,11 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     f.ajusterVue();
     ICoreWebView2Settings* reglagesVue = nullptr;
     if (FAILED(f.vue->get_Settings(&reglagesVue)) || reglagesVue == nullptr) abandonner();
+    // Without the control's own dialogs, the page's alert and confirm reach the
+    // host's handler (abonner).
     if (FAILED(reglagesVue->put_AreDefaultContextMenusEnabled(reglages.debug ? TRUE : FALSE)) ||
-        FAILED(reglagesVue->put_AreDevToolsEnabled(reglages.debug ? TRUE : FALSE)))
+        FAILED(reglagesVue->put_AreDevToolsEnabled(reglages.debug ? TRUE : FALSE)) ||
+        FAILED(reglagesVue->put_AreDefaultScriptDialogsEnabled(FALSE)))
         abandonner();
     reglagesVue->Release();
     return Creation::Prete;
@@ -376,10 +427,7 @@ void FenetreWeb::naviguer(const std::string& adresse) {
 void FenetreWeb::surDemandeFermeture(DemandeFermeture demande) { impl->demande = std::move(demande); }
 
 void FenetreWeb::plusTard(std::chrono::milliseconds delai, std::function<void()> tache) {
-    // A window timer: it dies with the window, so a task never outlives it.
-    const UINT_PTR id = impl->prochaineMinuterie++;
-    impl->minuteries[id] = std::move(tache);
-    if (!SetTimer(impl->fenetre, id, static_cast<UINT>(delai.count()), nullptr)) impl->minuteries.erase(id);
+    impl->plusTard(static_cast<UINT>(delai.count()), std::move(tache));
 }
 
 void FenetreWeb::executer() {

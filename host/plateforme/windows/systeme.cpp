@@ -115,6 +115,8 @@ namespace tavolin::plateforme {
 // Sockets are handles here, with no per-process limit worth raising.
 unsigned long leverLimiteFichiers() { return 0; }
 
+const char* nomPlateforme() { return "Windows"; }
+
 std::string texteSansMoteur() {
     return "Cet ordinateur n'a pas le composant Microsoft Edge WebView2 (pr\u00E9sent d'office sur "
            "Windows 11).\n\nVous pouvez utiliser l'outil en ligne : ";

@@ -11,13 +11,13 @@ const COUCHES = {
     'pieces.js', 'lecture-pdf.js'],
   commandes: ['commandes.js'],
 };
-const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js',
-  'pdf.js', 'formulaire-pdf.js'];
+const ECRAN = ['rendu.js', 'listes.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js',
+  'outil.js', 'pdf.js', 'formulaire-pdf.js'];
 
 const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
   .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
 
-test('logic imports only logic; the commands import no screen module', () => {
+test("la logique n'importe que la logique ; les commandes n'importent aucun module d'écran", () => {
   for (const nom of COUCHES.logique) {
     assert.deepEqual(importes(nom).filter((i) => !COUCHES.logique.includes(i)), [], nom);
   }
@@ -26,4 +26,8 @@ test('logic imports only logic; the commands import no screen module', () => {
   }
   // The list above reads imports for real.
   assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js', 'pieces.js']);
+});
+
+test('les fenêtres passent par les commandes pour le record du disque', () => {
+  assert.deepEqual(importes('fenetres.js').filter((i) => i === 'registre.js'), []);
 });

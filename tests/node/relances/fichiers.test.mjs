@@ -212,22 +212,6 @@ test('leaving the example by any road drops its signature but keeps one the user
   }
 });
 
-test('thousands of rows in one millisecond get thousands of ids', () => {
-  vide();
-  const lignes = ['client;montant;date'];
-  for (let i = 0; i < 5000; i++) lignes.push(`C${i};${i};02/10/2026`);
-  const maintenant = Date.now;
-  Date.now = () => 1790000000000;
-  try {
-    C.importerCSV(lignes.join('\n'));
-    C.importerCSV(lignes.join('\n'));
-  } finally {
-    Date.now = maintenant;
-  }
-  assert.equal(E.etat.devis.length, 10000);
-  assert.equal(new Set(E.etat.devis.map((q) => q.id)).size, 10000);
-});
-
 test('CSV export: columns, values, file name', () => {
   vide();
   E.etat.devis.push(

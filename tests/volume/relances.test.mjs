@@ -1,13 +1,14 @@
-// Thousands of quotes: ids found through the index, a pass line that stays
-// short, a journal bounded in the record, and typing written at the pause.
+// Thousands of quotes and rows: ids found through the index, a pass line that
+// stays short, a journal bounded in the record, typing written at the pause,
+// and the size limits of an import.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { remettre, journal, stocke } from './kit.mjs';
+import { remettre, journal, stocke } from '../node/relances/kit.mjs';
 
-import * as E from '../../../outils/relances/etat.js';
-import { boucle } from '../../../outils/relances/boucle.js';
-import * as A from '../../../outils/relances/actions.js';
-import * as C from '../../../outils/relances/commandes.js';
+import * as E from '../../outils/relances/etat.js';
+import { boucle } from '../../outils/relances/boucle.js';
+import * as A from '../../outils/relances/actions.js';
+import * as C from '../../outils/relances/commandes.js';
 
 const NB = '\u00a0';
 const devis = (i, plus = {}) => ({
@@ -21,7 +22,7 @@ function etatDe(n) {
   return s;
 }
 
-test('the pass over thousands of quotes names ten clients and counts the others', () => {
+test('la boucle sur des milliers de devis nomme dix clients et compte les autres', () => {
   const s = etatDe(4580);
   boucle('ouverture');
   assert.equal(s.aValider.length, 4580);
@@ -42,7 +43,7 @@ test('the pass over thousands of quotes names ten clients and counts the others'
   assert.match(E.etat.journal.at(-1).texte, /12 à classer après J\+20 \(Client 0, .*, Client 9, … et 2 autres\)\.$/);
 });
 
-test('135,000 quotes due at once: the pass appends every item without overflowing the stack', () => {
+test("135 000 devis dus d'un coup : la boucle ajoute chaque élément sans déborder la pile", () => {
   // Old enough to be closed, so that the pass drafts nothing and stays quick.
   for (const d of etatDe(135000).devis) d.dateEnvoi = '2026-09-01';
   boucle('ouverture');
@@ -50,7 +51,7 @@ test('135,000 quotes due at once: the pass appends every item without overflowin
   assert.equal(E.etat.aValider.at(-1).id, 'c-d134999');
 });
 
-test('quotes and items found by id as the lists change', () => {
+test('devis et éléments retrouvés par id pendant que les listes changent', () => {
   const s = etatDe(3);
   boucle('ouverture');
   assert.equal(E.devisPar('d1'), s.devis[1]);
@@ -75,7 +76,7 @@ test('quotes and items found by id as the lists change', () => {
   assert.equal(E.devisPar('d7'), E.etat.devis[0]);
 });
 
-test('the journal keeps its last 500 lines, in memory and in storage', () => {
+test('le journal garde ses 500 dernières lignes, en mémoire et dans le stockage', () => {
   const s = etatDe(1);
   for (let i = 0; i < 520; i++) E.noter('boucle', 'ligne ' + i);
   assert.equal(s.journal.length, 500);
@@ -92,7 +93,7 @@ test('the journal keeps its last 500 lines, in memory and in storage', () => {
   assert.equal(complet.journal[0].texte, 'l300');
 });
 
-test('typing is in the state at once and written at the pause, or sooner when asked', (t) => {
+test("la frappe est dans l'état aussitôt et écrite à la pause, ou plus tôt sur demande", (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   etatDe(1);
   boucle('ouverture');
@@ -128,7 +129,7 @@ test('typing is in the state at once and written at the pause, or sooner when as
 const ENTETE = 'numero;client;objet;montant;date_envoi;email;telephone';
 const csv = (n, cellule = 'Pose') => [ENTETE, ...Array.from({ length: n }, (_, i) => `I-${i};Client ${i};${i ? 'Pose' : cellule};1000;12/10/2026;;`)].join('\n');
 
-test('imports up to 20,000 rows; more, or a cell over 10,000 characters, is refused whole', () => {
+test("import jusqu'à 20 000 lignes ; au-delà, ou une cellule de plus de 10 000 caractères, tout est refusé", () => {
   const cas = [
     ['20,000 rows', csv(20000), 20000, null],
     ['20,001 rows', csv(20001), 0,
@@ -154,7 +155,7 @@ test('imports up to 20,000 rows; more, or a cell over 10,000 characters, is refu
   }
 });
 
-test('135,000 rows are refused before anything is read into the state', () => {
+test("135 000 lignes sont refusées avant que rien n'entre dans l'état", () => {
   etatDe(0);
   const r = C.importerCSV(csv(135000));
   assert.equal(r.ajoutes, 0);
@@ -162,7 +163,7 @@ test('135,000 rows are refused before anything is read into the state', () => {
   assert.equal(E.etat.devis.length, 0);
 });
 
-test('the import and the restore a slice at a time: the same result, with their progress', async () => {
+test("l'import et la restauration par tranches : le même résultat, avec leur progression", async () => {
   etatDe(0);
   const parts = [];
   const r = await C.importerCSVSuivi(csv(3000), (part, ecoule) => parts.push([part, ecoule]));
@@ -185,4 +186,20 @@ test('the import and the restore a slice at a time: the same result, with their 
   }
   assert.equal(E.etat.devis.length, 3000);
   assert.equal(vus.at(-1), 1);
+});
+
+test("des milliers de lignes dans la même milliseconde reçoivent des milliers d'id", () => {
+  etatDe(0);
+  const lignes = ['client;montant;date'];
+  for (let i = 0; i < 5000; i++) lignes.push(`C${i};${i};02/10/2026`);
+  const maintenant = Date.now;
+  Date.now = () => 1790000000000;
+  try {
+    C.importerCSV(lignes.join('\n'));
+    C.importerCSV(lignes.join('\n'));
+  } finally {
+    Date.now = maintenant;
+  }
+  assert.equal(E.etat.devis.length, 10000);
+  assert.equal(new Set(E.etat.devis.map((q) => q.id)).size, 10000);
 });

@@ -2,20 +2,20 @@
 // leave a state every operation can work on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { remettre, stocke } from './kit.mjs';
+import { remettre, stocke } from '../node/relances/kit.mjs';
 
-import * as E from '../../../outils/relances/etat.js';
-import * as F from '../../../outils/relances/fichiers.js';
-import * as C from '../../../outils/relances/commandes.js';
-import { boucle } from '../../../outils/relances/boucle.js';
-import { hasard, genererCSV, sauvegardeCassee } from './hasard.mjs';
+import * as E from '../../outils/relances/etat.js';
+import * as F from '../../outils/relances/fichiers.js';
+import * as C from '../../outils/relances/commandes.js';
+import { boucle } from '../../outils/relances/boucle.js';
+import { hasard, genererCSV, sauvegardeCassee } from '../node/relances/hasard.mjs';
 
 // Every reason a row may be refused for, the cell quoted where the text names it.
 const REFUS_DE_LIGNE = new RegExp('^ligne \\d+ (sans client|montant illisible|montant négatif|date illisible \\(attendu 02/10/2026\\)'
   + "|date d'envoi après aujourd'hui|(montant (illisible|ambigu|trop élevé)|adresse e-mail incorrecte|numéro de téléphone incorrect) .*"
   + '|relance par (e-mail|WhatsApp) sans (adresse e-mail|numéro de téléphone))$', 's');
 
-test('1,000 generated CSV texts never throw and leave a sound state', () => {
+test("1 000 textes CSV générés ne lèvent jamais d'erreur et laissent un état sain", () => {
   const alea = hasard(20261012);
   for (let i = 0; i < 1000; i++) {
     remettre();
@@ -43,7 +43,7 @@ test('1,000 generated CSV texts never throw and leave a sound state', () => {
   }
 });
 
-test('1,000 generated backups are refused whole or restored sound, never crash', () => {
+test('1 000 sauvegardes générées sont refusées entières ou restaurées saines, sans plantage', () => {
   const alea = hasard(1012);
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));

@@ -1,0 +1,49 @@
+// Closing a window from the keyboard in the real window leaves the page where
+// it was: WebKit, unlike Chromium, kept the caret of the removed window at the
+// end of the page and scrolled there.
+import { test } from 'node:test';
+import { spawnSync } from 'node:child_process';
+import { demarrerHote } from '../outils/hote.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, position, quand, touche } from './bureau.mjs';
+import { attendreEtat } from './stockage.mjs';
+
+const TITRE = 'Tavolin · Elvarin';
+
+// The picture of the page under the header (the left column), as a digest:
+// the same while the page has not moved.
+function empreinte(id) {
+  const r = spawnSync('import', ['-window', id, '-crop', '600x600+0+100', '-format', '%#', 'info:'], { encoding: 'utf8' });
+  return r.stdout.trim();
+}
+
+test('« + Devis » ouvert en haut puis fermé par Échap, « Annuler » ou « × » : la page reste en haut', async () => {
+  const hote = await demarrerHote();
+  try {
+    const id = await attendreFenetre(TITRE, hote.enfant);
+    await attendreDessin(id);
+    await attendreEtat(hote.home, hote.port, (e) => e.devis.length > 0);
+    const ajouter = await position(hote.url, '[data-action="ajouter"]');
+    const avecFenetre = (page) => page.click('[data-action="ajouter"]');
+    const annuler = await position(hote.url, '#form-devis [data-fermer]', { avant: avecFenetre });
+    const croix = await position(hote.url, '.fermer', { avant: avecFenetre });
+    await attendre(1500);
+    const repos = empreinte(id);
+
+    const fermetures = [
+      ['Échap', () => touche(id, 'Escape')],
+      ['Annuler', () => cliquer(id, annuler.x, annuler.y)],
+      ['×', () => cliquer(id, croix.x, croix.y)],
+      ['Échap', () => touche(id, 'Escape')],
+    ];
+    for (const [nom, fermer] of fermetures) {
+      cliquer(id, ajouter.x, ajouter.y);
+      await quand(() => empreinte(id) !== repos, 'la fenêtre du devis ouverte', 20000, 200);
+      await attendre(500);
+      fermer();
+      // Back to the same picture: the window gone and the page not moved.
+      await quand(() => empreinte(id) === repos, `la page en haut après ${nom}`, 10000, 200);
+    }
+  } finally {
+    await hote.arreter();
+  }
+});
