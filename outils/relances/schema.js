@@ -160,7 +160,9 @@ function verifierObjet(r, genre) {
 }
 
 // A record put in by default or repair gets its own defaults too.
-const complet = (regle, v) => (regle.objet ? verifierObjet(v, regle.objet) : v);
+function complet(regle, v) {
+  return regle.objet ? verifierObjet(v, regle.objet) : v;
+}
 
 // The value as accepted by its rule, or `ecarte` when it is not.
 function verifierValeur(v, regle, ou) {

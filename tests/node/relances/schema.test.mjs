@@ -70,7 +70,7 @@ test('values the tool never writes: the record is refused, or repaired so that n
     ['an item\'s n', avec('aValider.1.n', piege), false, (e) => assert.equal(e.aValider.length, MODELE.aValider.length - 1)],
     ['a done time', avec('aValider.0.fait.heure', piege), false, (e) => assert.equal(e.aValider.length, MODELE.aValider.length - 1)],
     ['a sent follow-up\'s number', avec('devis.1.relances.0.n', '1'), false, (e) => assert.deepEqual(e.devis[1].relances, [])],
-    ['a revision past the safe range', avec('revision', 9007199254740993), true],
+    ['a revision past the safe range', avec('revision', 2 ** 53), true],
     ['a negative revision', avec('revision', -1), true],
     ['a revision in text', avec('revision', '7'), true],
     ['the largest safe revision', avec('revision', REVISION_MAX), false, (e) => assert.ok(E.etat === e && e.devis.length === 8)],
@@ -149,7 +149,7 @@ const valeurs = fc.oneof(
   fc.jsonValue({ maxDepth: 3 }),
   fc.constant({ toString: 1 }),
   fc.constant({ valueOf: {} }),
-  fc.constantFrom(9007199254740993, -1, 1e308, '', '2026-02-31', 'constructor', '__proto__'),
+  fc.constantFrom(2 ** 53, -1, 1e308, '', '2026-02-31', 'constructor', '__proto__'),
 ).map((v) => structuredClone(v));
 // A path into the model, to its real keys and past them.
 const chemins = fc.array(fc.oneof(fc.constantFrom(...new Set(cles(MODELE))), fc.nat(9).map(String)), { minLength: 1, maxLength: 5 });
