@@ -380,8 +380,24 @@ std::string Registre::lireCopie(std::string_view nom) const {
     return lireFichier(dossierCopies() / n->texte());
 }
 
+namespace {
+
+// A file's text as a JSON string: bytes that are no UTF-8 (a damaged file)
+// become U+FFFD, so that the page still gets a text to judge instead of an error.
+json texteJson(std::string texte) {
+    json j = std::move(texte);
+    try {
+        (void)j.dump();
+        return j;
+    } catch (const json::type_error&) {
+        return json::parse(j.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
+
+} // namespace
+
 void lierRegistre(Pont& pont, Registre& registre) {
-    auto texteOuNull = [](const std::optional<std::string>& t) { return t ? json(*t) : json(); };
+    auto texteOuNull = [](const std::optional<std::string>& t) { return t ? texteJson(*t) : json(); };
     pont.lier("elvLireRegistre", 0,
               [&registre, texteOuNull](const json&) { return texteOuNull(registre.lire()); });
     pont.lier("elvRevisionRegistre", 0, [&registre](const json&) {
@@ -415,7 +431,7 @@ void lierRegistre(Pont& pont, Registre& registre) {
         return json(std::string(u8.begin(), u8.end()));
     });
     pont.lier("elvLireCopie", 1,
-              [&registre](const json& a) { return json(registre.lireCopie(a[0].get<std::string>())); });
+              [&registre](const json& a) { return texteJson(registre.lireCopie(a[0].get<std::string>())); });
 }
 
 } // namespace tavolin

@@ -460,6 +460,11 @@ TEST_F(RegistreParLePont, lesMethodesDonnentLeursResultatsEnJson) {
               resolu(R"("{\"revision\":3,\"devis\":[{\"client\":\"Mme Lefèvre\"}]}")"));
 }
 
+TEST_F(RegistreParLePont, unFichierQuiNEstPasDeLUtf8SeLitAvecDesCaracteresDeRemplacement) {
+    ecrire(registre.chemin(), "{\"devis\":\xff\xfe[");
+    EXPECT_EQ(appel("elvLireRegistre", "[]"), resolu("\"{\\\"devis\\\":\uFFFD\uFFFD[\""));
+}
+
 TEST_F(RegistreParLePont, lesErreursRejettentLaPromesse) {
     const std::string rejet = "window._rpc[1].reject(";
     EXPECT_EQ(appel("elvEcrireRegistre", R"(["{}"])").rfind(rejet + "\"function arguments mismatch\"", 0),

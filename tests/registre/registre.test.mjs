@@ -392,3 +392,95 @@ test('saves made before the screen is drawn reach the file as one, the newest; a
   assert.equal(copies[0].devis.length, 1);
   await page.close();
 });
+
+// What the folder holds beside the record: the names of the files moved aside.
+const misDeCote = (dossier) => readdirSync(dossier).filter((n) => /^relances-illisible-\d{4}-\d\d-\d\d-\d{4}(-\d+)?\.json$/.test(n));
+const journalTextes = (r) => r.journal.map((l) => l.texte);
+
+test('a record file that cannot be used is moved aside whole before anything is written, and the user told where', async (t) => {
+  const quoteListe = record(3, 'Atelier Mercier');
+  quoteListe.devis[0].client = ['Atelier Mercier'];
+  const illisibles = [
+    ['truncated', JSON.stringify(record(3, 'Atelier Mercier')).slice(0, 150)],
+    ['random bytes', Buffer.from(Array.from({ length: 300 }, (_, i) => (i * 151 + 7) % 256))],
+    ['valid JSON of another shape', '{"clients":[{"nom":"Atelier Mercier"}],"version":3}'],
+    ['a quote whose client is a list', JSON.stringify(quoteListe)],
+    ['a revision past the safe range', JSON.stringify(record(3, 'Atelier Mercier')).replace('"revision":3', '"revision":9007199254740993')],
+  ];
+  for (const [nom, texte] of illisibles) {
+    await t.test(nom + ', no usable copy: an empty start, never the example', async () => {
+      const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+      // A copy of today exists already, and holds nothing usable.
+      mkdirSync(join(dossier, 'sauvegardes'));
+      writeFileSync(join(dossier, 'sauvegardes', `relances-${aujourdhui()}-0001.json`), '{abîmé');
+      writeFileSync(join(dossier, 'relances.json'), texte);
+      const { page, erreurs } = await ouvrir({ dossier });
+      const [mis] = misDeCote(dossier);
+      assert.ok(mis, 'nothing moved aside');
+      assert.deepEqual(readFileSync(join(dossier, mis)), Buffer.from(texte));
+      await page.waitForFunction(() => document.querySelector('.toast.visible')?.textContent.includes('mis de côté'));
+      const message = await toast(page);
+      assert.ok(message.includes(join(dossier, mis)), message);
+      assert.match(message, /Aucune sauvegarde automatique n'est utilisable/);
+      // The new file is the empty state's, with the message in its journal.
+      const f = await attendreFichier(dossier, (r) => r.derniereBoucle === aujourdhui());
+      assert.deepEqual([f.exemple, f.devis.length], [false, 0]);
+      assert.ok(journalTextes(f).some((l) => l.includes(mis)));
+      assert.deepEqual(erreurs, []);
+      await page.close();
+    });
+  }
+  await t.test('the newest usable copy is taken, and named', async () => {
+    const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+    mkdirSync(join(dossier, 'sauvegardes'));
+    writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-01-0805.json'), JSON.stringify(record(4, 'Ancien client')));
+    writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-02-0900.json'), JSON.stringify(record(5, 'Copie récente')));
+    writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-03-0900.json'), JSON.stringify(quoteListe));
+    const { page, erreurs } = await ouvrir({ dossier, fichier: '{"revision": 9, "devis": [' });
+    await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Copie récente'));
+    assert.match(await toast(page), new RegExp(`Reprise de la sauvegarde automatique du 2 décembre 2026 à 9${N}h\\.`));
+    const f = await attendreFichier(dossier, (r) => r.derniereBoucle === aujourdhui());
+    assert.deepEqual(clients(f), ['Copie récente']);
+    assert.ok(f.revision > 5);
+    assert.equal(misDeCote(dossier).length, 1);
+    assert.deepEqual(erreurs, []);
+    await page.close();
+  });
+});
+
+test('the bridge replaces the file only with a JSON object of a revision in range, and a refusal is never silent', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+  await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
+  const avant = readFileSync(join(dossier, 'relances.json'), 'utf8');
+  const reponses = await page.evaluate(async () => {
+    const essais = [['pas du JSON <b>', 1000000], ['[1,2]', 1000001], ['{"revision":2,"devis":[', 1000002], ['{"devis":[]}', 2 ** 53]];
+    const r = [];
+    for (const [texte, rev] of essais) r.push(await window.elvEcrireRegistre(texte, rev).then((x) => String(x), (e) => 'refusé : ' + e));
+    return r;
+  });
+  assert.ok(reponses.every((r) => r.startsWith('refusé : ')), JSON.stringify(reponses));
+  assert.equal(readFileSync(join(dossier, 'relances.json'), 'utf8'), avant);
+
+  // Another program leaves a revision past the safe range: the next save is refused, and said.
+  writeFileSync(join(dossier, 'relances.json'), avant.replace('"revision": 1', '"revision": 9007199254740993'));
+  await page.click('[data-action="jour+1"]');
+  await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+  await page.close();
+});
+
+test('a refused write of the file shows the failure message though the storage took it; it goes once a write succeeds', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+  await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
+  // A folder where the record file was: the host's write fails, the storage's does not.
+  rmSync(join(dossier, 'relances.json'));
+  mkdirSync(join(dossier, 'relances.json'));
+  await page.click('[data-action="jour+1"]');
+  await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+  assert.equal((await stocke(page)).decalage, 1);
+  // The next save tries the file again; once it is written the message goes.
+  rmSync(join(dossier, 'relances.json'), { recursive: true });
+  await page.click('[data-action="jour+1"]');
+  assert.equal((await attendreFichier(dossier, (r) => r.decalage === 2)).decalage, 2);
+  await page.waitForFunction(() => !document.querySelector('.toast.visible'));
+  await page.close();
+});
