@@ -4,9 +4,9 @@
 // test has its own origin (so its own local storage) and its own folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createInterface } from 'node:readline';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
@@ -45,9 +45,20 @@ function record(revision, client, derniereBoucle = '2000-01-01') {
   };
 }
 
+// Real file systems under the folder, in a mount namespace of the bridge's own
+// ("$1" the folder, "$2" the program): a tmpfs of 256 KiB holding what the
+// folder held, or the folder bind-mounted read-only.
+const MONTAGES = {
+  tmpfs: 'set -e; g=$(mktemp -d); cp -a "$1"/. "$g"/; mount -t tmpfs -o size=256k tmpfs "$1"; cp -a "$g"/. "$1"/; rm -rf "$g"; exec "$2" "$1"',
+  lecture: 'set -e; mount --bind "$1" "$1"; mount -o remount,ro,bind "$1"; exec "$2" "$1"',
+};
+
 // The host's bridge on a pipe, over `dossier`; answers in order, after the page's call.
-function demarrerPont(dossier) {
-  const enfant = spawn(join(dirname(EXECUTABLE), 'tavolin-pont-ligne'), [dossier], { stdio: ['pipe', 'pipe', 'inherit'] });
+function demarrerPont(dossier, montage) {
+  const programme = join(dirname(EXECUTABLE), 'tavolin-pont-ligne');
+  const enfant = montage
+    ? spawn('unshare', ['-m', 'sh', '-c', MONTAGES[montage], 'sh', dossier, programme], { stdio: ['pipe', 'pipe', 'inherit'] })
+    : spawn(programme, [dossier], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lignes = createInterface({ input: enfant.stdout })[Symbol.asyncIterator]();
   let suite = Promise.resolve();
   return {
@@ -60,13 +71,16 @@ function demarrerPont(dossier) {
       return suite;
     },
     fermer() { enfant.stdin.end(); },
+    // The folder as the bridge sees it, through its own mounts.
+    vu: join('/proc', String(enfant.pid), 'root', dossier),
+    pid: enfant.pid,
   };
 }
 
 // A fresh origin and folder; `fichier` goes into the folder's record file, `local`
 // into the origin's storage before the page's scripts run. Without `pont` the page
 // runs as in a plain browser.
-async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
+async function ouvrir({ pont = true, fichier, local, dossier, montage } = {}) {
   const serveur = await serveurEssai(PAGE);
   aFermer.push(() => serveur.fermer());
   dossier ||= mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
@@ -84,8 +98,9 @@ async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
       }
     }, [CLE, JSON.stringify(local)]);
   }
+  let p = null;
   if (pont) {
-    const p = demarrerPont(dossier);
+    p = demarrerPont(dossier, montage);
     aFermer.push(() => p.fermer());
     const scripts = await p.scripts;
     await page.exposeFunction('versHote', (texte) => {
@@ -98,7 +113,7 @@ async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
   }
   await page.goto(serveur.url);
   await page.waitForSelector('#liste-devis');
-  return { page, dossier, erreurs, url: serveur.url };
+  return { page, dossier, erreurs, url: serveur.url, pont: p };
 }
 
 const lireFichier = (dossier) => {
@@ -483,4 +498,63 @@ test('a refused write of the file shows the failure message though the storage t
   assert.equal((await attendreFichier(dossier, (r) => r.decalage === 2)).decalage, 2);
   await page.waitForFunction(() => !document.querySelector('.toast.visible'));
   await page.close();
+});
+
+// Fills a file system to its last byte.
+function remplir(chemin) {
+  const bloc = Buffer.alloc(4096);
+  const fd = openSync(chemin, 'w');
+  try {
+    for (let taille = 4096; taille >= 1; taille >>= 1) {
+      for (;;) {
+        try {
+          writeSync(fd, bloc, 0, taille);
+        } catch {
+          break;
+        }
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+test('a full or read-only data folder: every refused write says so though the storage took it, and the next save writes', async (t) => {
+  const importer = async (page, client) => {
+    await page.evaluate(() => document.querySelector('.toast')?.classList.remove('visible'));
+    await page.click('[data-action="menu"]');
+    await page.click('[data-m="importer"]');
+    await page.fill('#csv-texte', `client;montant;date\n${client};1200;02/10/2026`);
+    await page.click('#csv-go');
+  };
+  const cas = [
+    ['a tmpfs of 256 KiB filled to its last byte', 'tmpfs',
+      (p) => remplir(join(p.vu, 'remplissage')), (p) => rmSync(join(p.vu, 'remplissage'))],
+    ['the folder bind-mounted read-only', 'lecture', () => {},
+      (p, dossier) => spawnSync('nsenter', ['-t', String(p.pid), '-m', 'mount', '-o', 'remount,rw,bind', dossier])],
+  ];
+  for (const [nom, montage, bloquer, liberer] of cas) {
+    await t.test(nom, async () => {
+      const { page, pont, dossier } = await ouvrir({ montage, fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+      await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
+      const avant = readFileSync(join(pont.vu, 'relances.json'), 'utf8');
+      bloquer(pont);
+      await importer(page, 'Mme Martin');
+      // The import's own message first, then the failure, which stays.
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+      assert.deepEqual(clients(await stocke(page)), ['Atelier Mercier', 'Mme Martin']);
+      assert.equal(readFileSync(join(pont.vu, 'relances.json'), 'utf8'), avant);
+      // Refused again: said again.
+      await importer(page, 'M. Roux');
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+      assert.equal(readFileSync(join(pont.vu, 'relances.json'), 'utf8'), avant);
+      // Room again: the next save writes the whole record, and the message goes.
+      liberer(pont, dossier);
+      await page.click('[data-action="jour+1"]');
+      const f = await attendreFichier(pont.vu, (r) => r.decalage === 1);
+      assert.deepEqual(clients(f), ['Atelier Mercier', 'Mme Martin', 'M. Roux']);
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent !== m, ECHEC);
+      await page.close();
+    });
+  }
 });
