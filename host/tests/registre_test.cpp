@@ -391,6 +391,17 @@ TEST_F(RegistreReel, laRotationGardeLaDerniereCopieQuiTientDesDevis) {
     EXPECT_FALSE(fs::exists(registre.dossierCopies() / "relances-2026-12-15-1900.json"));
 }
 
+TEST_F(RegistreReel, uneCopieDatéeDansLAvenirFinitParPartir) {
+    fs::create_directories(registre.dossierCopies());
+    ecrire(registre.dossierCopies() / "relances-2099-01-01-0000.json", record(1, 1));
+    for (int i = 0; i < 12; ++i) {
+        maintenant.minute = i;
+        registre.ecrire(record(i + 2, i + 1), i + 2);
+        registre.copier();
+    }
+    EXPECT_FALSE(fs::exists(registre.dossierCopies() / "relances-2099-01-01-0000.json"));
+}
+
 TEST_F(RegistreReel, seulUnNomDeCopiePeutEtreLu) {
     registre.ecrire(record(1, 1), 1);
     registre.copier();
