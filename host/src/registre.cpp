@@ -55,8 +55,8 @@ public:
     bool boolean(bool) override { return valeur(false); }
     bool number_integer(number_integer_t n) override { return entier(static_cast<long long>(n)); }
     bool number_unsigned(number_unsigned_t n) override {
-        return n <= static_cast<number_unsigned_t>(INT64_MAX) ? entier(static_cast<long long>(n))
-                                                              : valeur(false);
+        return n <= static_cast<number_unsigned_t>(REVISION_MAX) ? entier(static_cast<long long>(n))
+                                                                 : valeur(false);
     }
     bool number_float(number_float_t, const string_t&) override { return valeur(false); }
     bool string(string_t&) override { return valeur(false); }
@@ -91,8 +91,13 @@ public:
     bool objet = false;
 
 private:
-    // At the start of every value, before its own level.
+    // At the start of every value, before its own level. A revision that is no
+    // whole number of the range is marked here; entier() clears a good one.
     bool valeur(bool tableau) {
+        if (profondeur == 1 && cle == "revision") {
+            apercu.revision.reset();
+            apercu.revisionHorsLimites = true;
+        }
         if (profondeurDevis && profondeur == profondeurDevis) ++elements;
         if (profondeur == 1 && cle == "devis" && tableau) {
             profondeurDevis = 2;
@@ -102,8 +107,9 @@ private:
     }
     bool entier(long long n) {
         valeur(false);
-        if (profondeur == 1 && cle == "revision") {
+        if (profondeur == 1 && cle == "revision" && n >= 0 && n <= REVISION_MAX) {
             apercu.revision = n;
+            apercu.revisionHorsLimites = false;
             if (jusquALaRevision) return false; // stops the read here
         }
         return true;
@@ -183,21 +189,36 @@ std::optional<NomCopie> NomCopie::lire(std::string_view nom) {
     return n;
 }
 
-std::vector<NomCopie> copiesEnTrop(std::vector<NomCopie> noms) {
+std::string nomIllisible(const Instant& quand, int rang) {
+    std::string nom = NomCopie{quand, rang}.texte();
+    return "relances-illisible-" + nom.substr(PREFIXE.size());
+}
+
+std::vector<NomCopie> copiesEnTrop(std::vector<NomCopie> noms, std::optional<Instant> maintenant,
+                                   std::optional<NomCopie> protegee) {
     std::sort(noms.begin(), noms.end());
-    std::vector<NomCopie> journalieres, autres;
-    for (std::size_t i = 0; i < noms.size(); ++i) {
-        const bool premiereDuJour = i == 0 || noms[i - 1].quand.annee != noms[i].quand.annee ||
-                                    noms[i - 1].quand.mois != noms[i].quand.mois ||
-                                    noms[i - 1].quand.jour != noms[i].quand.jour;
-        (premiereDuJour ? journalieres : autres).push_back(noms[i]);
+    // Those of the future come first among the others: the oldest, for rotation.
+    std::vector<NomCopie> futures, journalieres, autres;
+    const auto futur = [&](const NomCopie& n) { return maintenant && n.quand > *maintenant; };
+    for (const auto& n : noms)
+        if (futur(n)) futures.push_back(n);
+    const NomCopie* precedente = nullptr;
+    for (const auto& n : noms) {
+        if (futur(n)) continue;
+        const bool premiereDuJour = !precedente || precedente->quand.annee != n.quand.annee ||
+                                    precedente->quand.mois != n.quand.mois ||
+                                    precedente->quand.jour != n.quand.jour;
+        (premiereDuJour ? journalieres : autres).push_back(n);
+        precedente = &n;
     }
+    autres.insert(autres.begin(), futures.begin(), futures.end());
     std::vector<NomCopie> enTrop;
     auto garderLesDernieres = [&enTrop](const std::vector<NomCopie>& liste, std::size_t nombre) {
         if (liste.size() > nombre) enTrop.insert(enTrop.end(), liste.begin(), liste.end() - nombre);
     };
     garderLesDernieres(journalieres, COPIES_JOURNALIERES);
     garderLesDernieres(autres, COPIES_AVANT_CHANGEMENT);
+    if (protegee) std::erase(enTrop, *protegee);
     return enTrop;
 }
 
@@ -218,10 +239,19 @@ std::optional<std::string> Registre::lire() const {
 std::optional<long long> Registre::revision() const {
     std::ifstream flux(chemin(), std::ios::binary);
     if (!flux) return std::nullopt;
-    return lireApercu(flux, true).revision;
+    const Apercu a = lireApercu(flux, true);
+    if (a.revisionHorsLimites)
+        throw std::runtime_error("révision hors limites dans " + std::string(NOM_REGISTRE));
+    return a.revision;
 }
 
 Registre::Ecriture Registre::ecrire(std::string_view texte, long long revision) {
+    // Only a record replaces the record: a JSON object, whose revision is the one given.
+    if (revision < 1 || revision > REVISION_MAX) throw std::runtime_error("révision hors limites");
+    const Apercu nouveau = apercu(texte);
+    if (!nouveau.lisible) throw std::runtime_error("ce n'est pas un objet JSON");
+    if (nouveau.revisionHorsLimites || (nouveau.revision && *nouveau.revision != revision))
+        throw std::runtime_error("révision hors limites");
     if (const auto actuelle = this->revision(); actuelle && *actuelle >= revision) return Ecriture::Perimee;
 
     // Yesterday's record is kept before today's first write replaces it.
@@ -246,21 +276,76 @@ Registre::Ecriture Registre::ecrire(std::string_view texte, long long revision) 
     return Ecriture::Ecrite;
 }
 
+namespace {
+
+// Two records alike but for their revision, which every save raises.
+bool memeRecord(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    json x = json::parse(a, nullptr, false), y = json::parse(b, nullptr, false);
+    if (!x.is_object() || !y.is_object()) return false;
+    x.erase("revision");
+    y.erase("revision");
+    return x == y;
+}
+
+} // namespace
+
 std::optional<std::string> Registre::copier() {
     if (!existe(chemin())) return std::nullopt;
     const std::string texte = lireFichier(chemin());
+    // An empty record is no backup: copying it would only push older ones out.
+    const Apercu a = apercu(texte);
+    if (a.lisible && a.devis == 0) return std::nullopt;
 
-    NomCopie nom{horloge(), 1};
-    for (const auto& n : copies())
-        if (n.quand == nom.quand) nom.rang = std::max(nom.rang, n.rang + 1);
+    const Instant maintenant = horloge();
+    auto liste = lister();
+    const auto passee = [&](const Copie& c) { return !(c.nom.quand > maintenant); };
+    if (const auto derniere = std::find_if(liste.begin(), liste.end(), passee); derniere != liste.end()) {
+        std::string precedente;
+        try {
+            precedente = lireFichier(dossierCopies() / derniere->nom.texte());
+        } catch (const std::exception&) {
+            // An unreadable copy is unlike any record.
+        }
+        if (memeRecord(precedente, texte)) return derniere->nom.texte();
+    }
+
+    NomCopie nom{maintenant, 1};
+    for (const auto& c : liste)
+        if (c.nom.quand == nom.quand) nom.rang = std::max(nom.rang, c.nom.rang + 1);
 
     std::error_code e;
     fs::create_directories(dossierCopies(), e);
     std::string erreur;
     if (!ecrireFichier(dossierCopies() / nom.texte(), texte, erreur)) throw std::runtime_error(erreur);
 
-    for (const auto& n : copiesEnTrop(copies())) fs::remove(dossierCopies() / n.texte(), e);
+    // The newest copy that holds quotes stays, whatever the count.
+    liste = lister();
+    std::optional<NomCopie> protegee;
+    for (const auto& c : liste)
+        if (passee(c) && c.devis.value_or(0) > 0) {
+            protegee = c.nom;
+            break;
+        }
+    std::vector<NomCopie> noms;
+    for (const auto& c : liste) noms.push_back(c.nom);
+    for (const auto& n : copiesEnTrop(noms, maintenant, protegee)) fs::remove(dossierCopies() / n.texte(), e);
     return nom.texte();
+}
+
+std::optional<fs::path> Registre::ecarter() {
+    if (!existe(chemin())) return std::nullopt;
+    const Instant maintenant = horloge();
+    fs::path cible;
+    for (int rang = 1;; ++rang) {
+        cible = dossier / nomIllisible(maintenant, rang);
+        std::error_code e;
+        if (!fs::exists(cible, e)) break;
+    }
+    std::error_code e;
+    fs::rename(chemin(), cible, e);
+    if (e) throw std::runtime_error("déplacement impossible : " + e.message());
+    return cible;
 }
 
 std::vector<NomCopie> Registre::copies() const {
@@ -296,8 +381,24 @@ std::string Registre::lireCopie(std::string_view nom) const {
     return lireFichier(dossierCopies() / n->texte());
 }
 
+namespace {
+
+// A file's text as a JSON string: bytes that are no UTF-8 (a damaged file)
+// become U+FFFD, so that the page still gets a text to judge instead of an error.
+json texteJson(std::string texte) {
+    json j = std::move(texte);
+    try {
+        (void)j.dump();
+        return j;
+    } catch (const json::type_error&) {
+        return json::parse(j.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
+
+} // namespace
+
 void lierRegistre(Pont& pont, Registre& registre) {
-    auto texteOuNull = [](const std::optional<std::string>& t) { return t ? json(*t) : json(); };
+    auto texteOuNull = [](const std::optional<std::string>& t) { return t ? texteJson(*t) : json(); };
     pont.lier("elvLireRegistre", 0,
               [&registre, texteOuNull](const json&) { return texteOuNull(registre.lire()); });
     pont.lier("elvRevisionRegistre", 0, [&registre](const json&) {
@@ -324,8 +425,14 @@ void lierRegistre(Pont& pont, Registre& registre) {
         }
         return liste;
     });
+    pont.lier("elvEcarterRegistre", 0, [&registre](const json&) {
+        const auto chemin = registre.ecarter();
+        if (!chemin) return json();
+        const auto u8 = chemin->u8string();
+        return json(std::string(u8.begin(), u8.end()));
+    });
     pont.lier("elvLireCopie", 1,
-              [&registre](const json& a) { return json(registre.lireCopie(a[0].get<std::string>())); });
+              [&registre](const json& a) { return texteJson(registre.lireCopie(a[0].get<std::string>())); });
 }
 
 } // namespace tavolin

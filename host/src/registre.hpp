@@ -47,13 +47,25 @@ struct Copie {
     std::optional<std::size_t> devis; // quotes in the record, none when it does not read
 };
 
-// The names that rotation removes from a folder holding `noms`.
-std::vector<NomCopie> copiesEnTrop(std::vector<NomCopie> noms);
+// An unreadable record moved aside: "relances-illisible-AAAA-MM-JJ-HHMM.json" in
+// the data folder, which is no copy's name, so that rotation never removes it.
+std::string nomIllisible(const Instant& quand, int rang = 1);
+
+// The names that rotation removes from a folder holding `noms`. A copy dated
+// after `maintenant` (a clock that was wrong) holds no day's place and goes
+// first among the others; `protegee` never goes.
+std::vector<NomCopie> copiesEnTrop(std::vector<NomCopie> noms,
+                                   std::optional<Instant> maintenant = std::nullopt,
+                                   std::optional<NomCopie> protegee = std::nullopt);
+
+// The revisions page and host both read exactly: the integers a double holds.
+inline constexpr long long REVISION_MAX = 9007199254740991LL;
 
 // What a record's text says at its top level, read without building it.
 struct Apercu {
     bool lisible = false;              // a JSON object, read to its end
-    std::optional<long long> revision; // its "revision", when a whole number
+    std::optional<long long> revision; // its "revision", when a whole number of 0 to REVISION_MAX
+    bool revisionHorsLimites = false;  // a "revision" that is anything else: no record of the tool
     std::optional<std::size_t> devis;  // the length of its "devis" list
 };
 Apercu apercu(std::string_view texte);
@@ -76,19 +88,28 @@ public:
     std::optional<std::string> lire() const;
 
     // The file's revision; nothing when there is no file or it carries none.
+    // Throws std::runtime_error for a revision out of the range both sides read.
     std::optional<long long> revision() const;
 
     enum class Ecriture { Ecrite, Perimee };
     // Writes the record of that revision, unless the file already holds the same
     // or a later one (another window saved meanwhile): then nothing is written.
     // The first write of a day first copies the file as it was. Throws
-    // std::runtime_error when the file could not be written; the old one stays.
+    // std::runtime_error when the file could not be written (the old one stays),
+    // when `texte` is not a JSON object carrying that revision or none, and when
+    // the revision, given or found in the file, is out of 1..REVISION_MAX.
     Ecriture ecrire(std::string_view texte, long long revision);
 
     // A dated copy of the file as it is now, then the rotation. Gives the copy's
-    // name, or nothing when there is no file yet. Throws std::runtime_error when
-    // the copy could not be made.
+    // name; the newest copy's when the file holds the same record (revision
+    // aside); nothing when there is no file or it holds no quote. The newest copy
+    // that holds quotes outlives any rotation. Throws std::runtime_error when the
+    // copy could not be made.
     std::optional<std::string> copier();
+
+    // Moves the file aside, whole, under nomIllisible: gives its path, or nothing
+    // when there is no file. Throws std::runtime_error when it could not be moved.
+    std::optional<std::filesystem::path> ecarter();
 
     // The copies, newest first.
     std::vector<Copie> lister() const;
@@ -114,10 +135,11 @@ private:
 //   elvListerCopies()          [{nom, jour: "AAAA-MM-JJ", heure: "hh:mm", devis}], newest
 //                              first; devis is null for a copy that does not read
 //   elvLireCopie(nom)          one copy's text
+//   elvEcarterRegistre()       moves an unreadable file aside: its path, or null with no file
 // A failure rejects the page's promise with its text; the files are left as they were.
-inline constexpr std::string_view METHODES_REGISTRE[] = {"elvLireRegistre",   "elvRevisionRegistre",
-                                                         "elvEcrireRegistre", "elvCopierRegistre",
-                                                         "elvListerCopies",   "elvLireCopie"};
+inline constexpr std::string_view METHODES_REGISTRE[] = {
+    "elvLireRegistre", "elvRevisionRegistre", "elvEcrireRegistre", "elvCopierRegistre",
+    "elvListerCopies", "elvLireCopie",        "elvEcarterRegistre"};
 void lierRegistre(Pont& pont, Registre& registre);
 
 } // namespace tavolin

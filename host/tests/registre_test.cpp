@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr long long REVISION_MAX_ESSAI = 9007199254740991LL;
 using tavolin::Instant;
 using tavolin::NomCopie;
 using tavolin::Registre;
@@ -156,6 +157,7 @@ TEST(Apercu, litLaRevisionEtLeNombreDeDevisSansConstruireLArbre) {
         {R"({"devis":[[1,[2]],{"devis":[1,2,3]},"x",null],"revision":12})", true, 12, 4},
         {R"({"devis":[],"a":{"revision":3}})", true, std::nullopt, 0},
         {R"({"revision":"4","devis":{}})", true, std::nullopt, std::nullopt},
+        {R"({"revision":9007199254740991,"devis":[]})", true, 9007199254740991LL, 0},
         {R"([{"devis":[1]}])", false, std::nullopt, std::nullopt},
         {R"({"revision":2,"devis":[1,2)", false, 2, std::nullopt},
         {"", false, std::nullopt, std::nullopt},
@@ -168,6 +170,34 @@ TEST(Apercu, litLaRevisionEtLeNombreDeDevisSansConstruireLArbre) {
             EXPECT_EQ(a.devis, c.devis) << c.texte;
         }
     }
+}
+
+TEST(Apercu, uneRevisionHorsDesEntiersSursEstMarquee) {
+    for (const char* texte :
+         {R"({"revision":9007199254740992,"devis":[]})", R"({"revision":9007199254740993})",
+          R"({"revision":18446744073709551615})", R"({"revision":-1})", R"({"revision":1.5})",
+          R"({"revision":"4"})", R"({"revision":null})", R"({"revision":{"n":1}})", R"({"revision":[1]})"}) {
+        const auto a = tavolin::apercu(texte);
+        EXPECT_TRUE(a.revisionHorsLimites) << texte;
+        EXPECT_FALSE(a.revision) << texte;
+    }
+    EXPECT_FALSE(tavolin::apercu(R"({"revision":0,"devis":[]})").revisionHorsLimites);
+    EXPECT_FALSE(tavolin::apercu(R"({"devis":[],"a":{"revision":-1}})").revisionHorsLimites);
+}
+
+TEST(Rotation, uneCopieDatéeDansLAvenirNeGardePasUnePlaceDeJour) {
+    const Instant maintenant{2026, 12, 15, 18, 0};
+    std::vector<NomCopie> noms{{{2099, 1, 1, 0, 0}, 1}, {{2027, 3, 2, 9, 0}, 1}};
+    for (int m = 0; m < 11; ++m) noms.push_back({{2026, 12, 15, 9, m}, 1});
+    auto enTrop = tavolin::copiesEnTrop(noms, maintenant);
+    std::sort(enTrop.begin(), enTrop.end());
+    // Today's first keeps its day; the two of the future are the oldest others and go.
+    EXPECT_EQ(enTrop, (std::vector<NomCopie>{{{2027, 3, 2, 9, 0}, 1}, {{2099, 1, 1, 0, 0}, 1}}));
+    // Without the clock, each held a day's place that no later day would take.
+    EXPECT_TRUE(tavolin::copiesEnTrop(noms).empty());
+    // A protected name never goes.
+    EXPECT_EQ(tavolin::copiesEnTrop(noms, maintenant, NomCopie{{2099, 1, 1, 0, 0}, 1}),
+              (std::vector<NomCopie>{{{2027, 3, 2, 9, 0}, 1}}));
 }
 
 // --- The record and its copies -----------------------------------------------
@@ -228,7 +258,7 @@ TEST_F(RegistreReel, laListeVaDeLaPlusRecenteALaPlusAncienneAvecSesDevis) {
     registre.ecrire(record(1, 2), 1);
     registre.copier();
     maintenant = {2026, 12, 16, 9, 0};
-    registre.ecrire(record(2, 5), 2); // the day's first write copies the two-quote record
+    registre.ecrire(record(2, 5), 2); // the day's first write: its record is the newest copy's, none made
     registre.copier();
     ecrire(registre.dossierCopies() / "relances-2026-12-14-1200.json", "{tronqué");
     ecrire(registre.dossierCopies() / "notes.txt", "à moi");
@@ -237,8 +267,7 @@ TEST_F(RegistreReel, laListeVaDeLaPlusRecenteALaPlusAncienneAvecSesDevis) {
     std::vector<std::pair<std::string, std::optional<std::size_t>>> vue;
     for (const auto& c : liste) vue.emplace_back(c.nom.texte(), c.devis);
     EXPECT_EQ(vue, (std::vector<std::pair<std::string, std::optional<std::size_t>>>{
-                       {"relances-2026-12-16-0900-2.json", 5},
-                       {"relances-2026-12-16-0900.json", 2},
+                       {"relances-2026-12-16-0900.json", 5},
                        {"relances-2026-12-15-0830.json", 2},
                        {"relances-2026-12-14-1200.json", std::nullopt},
                    }));
@@ -250,6 +279,7 @@ TEST_F(RegistreReel, laRotationNeTouchePasAuxAutresFichiers) {
     ecrire(registre.dossierCopies() / "notes.txt", "à moi");
     for (int i = 0; i < 15; ++i) {
         maintenant.minute = i;
+        registre.ecrire(record(i + 2, i + 1), i + 2);
         registre.copier();
     }
     // The day's first, and the ten latest others.
@@ -258,6 +288,118 @@ TEST_F(RegistreReel, laRotationNeTouchePasAuxAutresFichiers) {
     EXPECT_FALSE(fs::exists(registre.dossierCopies() / "relances-2026-12-15-0804.json"));
     EXPECT_TRUE(fs::exists(registre.dossierCopies() / "relances-2026-12-15-0805.json"));
     EXPECT_EQ(lire(registre.dossierCopies() / "notes.txt"), "à moi");
+}
+
+TEST_F(RegistreReel, seulUnObjetJsonDeLaBonneRevisionRemplaceLeFichier) {
+    registre.ecrire(record(1, 1), 1);
+    const struct {
+        std::string texte;
+        long long revision;
+    } refuses[] = {
+        {"pas du JSON <b>", 1000000},
+        {"", 2},
+        {"[1,2]", 2},
+        {"\"texte\"", 2},
+        {"42", 2},
+        {R"({"revision":2,"devis":[)", 2},
+        {R"({"devis":[]} {})", 2},
+        {record(3, 1), 2},
+        {R"({"revision":9007199254740993,"devis":[]})", 9007199254740992LL},
+        {record(0, 1), 0},
+        {R"({"devis":[]})", -4},
+        {R"({"revision":"2","devis":[]})", 2},
+    };
+    for (const auto& c : refuses) {
+        EXPECT_THROW(registre.ecrire(c.texte, c.revision), std::runtime_error) << c.texte;
+        EXPECT_EQ(registre.lire(), record(1, 1)) << c.texte;
+    }
+    // A record without a revision of its own takes the one given.
+    EXPECT_EQ(registre.ecrire(R"({"devis":[]})", 2), Registre::Ecriture::Ecrite);
+    EXPECT_EQ(registre.ecrire(record(REVISION_MAX_ESSAI, 1), REVISION_MAX_ESSAI), Registre::Ecriture::Ecrite);
+}
+
+TEST_F(RegistreReel, unFichierDontLaRevisionEstHorsLimitesRefuseTouteEcritureEnLeDisant) {
+    const std::string hors = R"({"revision":9007199254740993,"devis":[{"id":"d1"}]})";
+    ecrire(registre.chemin(), hors);
+    EXPECT_THROW(registre.revision(), std::runtime_error);
+    // Refused, and said: never the silent "already newer" of a stale write.
+    for (long long r : {1LL, 5LL, REVISION_MAX_ESSAI})
+        EXPECT_THROW(registre.ecrire(record(r, 1), r), std::runtime_error) << r;
+    EXPECT_EQ(registre.lire(), hors);
+}
+
+TEST_F(RegistreReel, unFichierIllisibleEstMisDeCoteEntierSousUnNomQueLaRotationIgnore) {
+    EXPECT_FALSE(registre.ecarter());
+    const std::string abime = "{\"revision\": 4, \"devis\": [{\"id\"";
+    ecrire(registre.chemin(), abime);
+    const auto chemin = registre.ecarter();
+    ASSERT_TRUE(chemin);
+    EXPECT_EQ(*chemin, d.chemin / "relances-illisible-2026-12-15-0830.json");
+    EXPECT_EQ(lire(*chemin), abime);
+    EXPECT_FALSE(fs::exists(registre.chemin()));
+    // A second in the same minute takes the next rank; neither is a copy.
+    ecrire(registre.chemin(), "\x01\x02");
+    EXPECT_EQ(*registre.ecarter(), d.chemin / "relances-illisible-2026-12-15-0830-2.json");
+    EXPECT_FALSE(NomCopie::lire("relances-illisible-2026-12-15-0830.json"));
+    // Many copies and rotations later, both are still there.
+    for (int i = 0; i < 50; ++i) {
+        maintenant = {2026, 12, 15 + i / 20, 9, i % 20};
+        registre.ecrire(record(i + 1, i + 1), i + 1);
+        registre.copier();
+    }
+    EXPECT_EQ(lire(d.chemin / "relances-illisible-2026-12-15-0830.json"), abime);
+    EXPECT_TRUE(fs::exists(d.chemin / "relances-illisible-2026-12-15-0830-2.json"));
+}
+
+TEST_F(RegistreReel, niCopieVideNiCopieIdentiqueALaDerniere) {
+    registre.ecrire(record(1, 0), 1);
+    EXPECT_FALSE(registre.copier()); // no quote: no copy
+    registre.ecrire(record(2, 3), 2);
+    EXPECT_EQ(registre.copier(), "relances-2026-12-15-0830.json");
+    maintenant.minute = 40;
+    // The same record under a later revision, as written by a save that changed nothing.
+    registre.ecrire(record(3, 3), 3);
+    EXPECT_EQ(registre.copier(), "relances-2026-12-15-0830.json");
+    EXPECT_EQ(d.noms("sauvegardes"), std::vector<std::string>{"relances-2026-12-15-0830.json"});
+    registre.ecrire(record(4, 0), 4);
+    EXPECT_FALSE(registre.copier());
+    EXPECT_EQ(d.noms("sauvegardes"), std::vector<std::string>{"relances-2026-12-15-0830.json"});
+}
+
+TEST_F(RegistreReel, laRotationGardeLaDerniereCopieQuiTientDesDevis) {
+    // Twelve quotes typed by hand, copied before a change at 18:50; then a day
+    // of erasures (no copy: nothing in them) and of records holding no quote.
+    maintenant = {2026, 12, 15, 8, 0};
+    registre.ecrire(record(1, 1), 1);
+    registre.copier(); // the day's first
+    maintenant = {2026, 12, 15, 18, 50};
+    registre.ecrire(record(2, 12), 2);
+    EXPECT_EQ(registre.copier(), "relances-2026-12-15-1850.json");
+    long long revision = 2;
+    for (int i = 0; i < 11; ++i) {
+        maintenant = {2026, 12, 15, 19, i};
+        registre.ecrire(record(++revision, 0), revision);
+        EXPECT_FALSE(registre.copier());
+        const std::string sansDevis =
+            R"({"revision":)" + std::to_string(++revision) + R"(,"journal":[)" + std::to_string(i) + "]}";
+        registre.ecrire(sansDevis, revision);
+        registre.copier();
+    }
+    EXPECT_EQ(lire(registre.dossierCopies() / "relances-2026-12-15-1850.json"), record(2, 12));
+    // The day's first, the 18:50 one, and ten others: the oldest of those went.
+    EXPECT_EQ(registre.lister().size(), 12u);
+    EXPECT_FALSE(fs::exists(registre.dossierCopies() / "relances-2026-12-15-1900.json"));
+}
+
+TEST_F(RegistreReel, uneCopieDatéeDansLAvenirFinitParPartir) {
+    fs::create_directories(registre.dossierCopies());
+    ecrire(registre.dossierCopies() / "relances-2099-01-01-0000.json", record(1, 1));
+    for (int i = 0; i < 12; ++i) {
+        maintenant.minute = i;
+        registre.ecrire(record(i + 2, i + 1), i + 2);
+        registre.copier();
+    }
+    EXPECT_FALSE(fs::exists(registre.dossierCopies() / "relances-2099-01-01-0000.json"));
 }
 
 TEST_F(RegistreReel, seulUnNomDeCopiePeutEtreLu) {
@@ -327,6 +469,11 @@ TEST_F(RegistreParLePont, lesMethodesDonnentLeursResultatsEnJson) {
         resolu(R"([{"devis":1,"heure":"08:30","jour":"2026-12-15","nom":"relances-2026-12-15-0830.json"}])"));
     EXPECT_EQ(appel("elvLireCopie", R"(["relances-2026-12-15-0830.json"])"),
               resolu(R"("{\"revision\":3,\"devis\":[{\"client\":\"Mme Lefèvre\"}]}")"));
+}
+
+TEST_F(RegistreParLePont, unFichierQuiNEstPasDeLUtf8SeLitAvecDesCaracteresDeRemplacement) {
+    ecrire(registre.chemin(), "{\"devis\":\xff\xfe[");
+    EXPECT_EQ(appel("elvLireRegistre", "[]"), resolu("\"{\\\"devis\\\":\uFFFD\uFFFD[\""));
 }
 
 TEST_F(RegistreParLePont, lesErreursRejettentLaPromesse) {

@@ -24,7 +24,7 @@ export function creerToast(film) {
     return boite;
   }
 
-  return function toast(msg, duree = DUREE_TOAST) {
+  function toast(msg, duree = DUREE_TOAST) {
     if (film) return;
     const b = element();
     b.textContent = typo(msg);
@@ -34,5 +34,13 @@ export function creerToast(film) {
       minuteur = null;
       b.classList.remove('visible');
     }, duree);
+  }
+  // Takes that message away when it is the one shown: what it said no longer holds.
+  toast.retirer = (msg) => {
+    if (!boite || boite.textContent !== typo(msg) || !boite.classList.contains('visible')) return;
+    clearTimeout(minuteur);
+    minuteur = null;
+    boite.classList.remove('visible');
   };
+  return toast;
 }

@@ -280,17 +280,29 @@ export function sauvegarder() {
   Elv.telecharger('relances-sauvegarde-' + Elv.horodatage() + '.json', surLeReel(texteSauvegarde), 'application/json');
 }
 
-// The state is replaced before agir notes the total: no count from the old figure.
-function* etapesRestaurer(texte) {
-  const r = yield* restaurerParEtapes(texte);
+// A record that passed the check but still fails to draw never stays: the
+// state goes back to what it was, and the file is refused like any other.
+// The state is replaced before the total is noted: no count from the old figure.
+function* etapesRestaurer(texte, question) {
+  const avant = etat;
+  const r = yield* restaurerParEtapes(texte, () => !question || window.confirm(question));
   if (!r.ok) {
-    Elv.toast(refus(r));
+    if (r.raison === 'format') Elv.toast(refus(r));
+    return false;
+  }
+  try {
+    ecran.rendre();
+  } catch {
+    remplacerEtat(avant);
+    ecran.rendre();
+    Elv.toast(refus({ raison: 'format' }));
     return false;
   }
   // The copy is asked before the restored record's own write.
   copierAvantChangement();
   yield 0.8;
-  agir();
+  sauver();
+  ecran.animerTotal(totalAttente(), totalAttente());
   Elv.toast('Sauvegarde restaurée : ' + r.devis + ' devis.');
   return true;
 }
@@ -311,12 +323,16 @@ export async function restaurerCopie(nom) {
   return restaurerSauvegarde(texte);
 }
 
+// The question before a backup file replaces the state, like every replacement.
+export const questionSauvegarde = (nom) => 'Remplacer vos données par la sauvegarde «\u00a0' + nom + '\u00a0» ?';
+
 // Null when the chooser came back empty (the menu then stays open); a
-// cancelled chooser never resolves. `progres` as for the import.
+// cancelled chooser never resolves. `progres` as for the import. A file the
+// user declines at the question changes nothing and says nothing.
 export async function restaurer(progres) {
   const f = await Elv.choisirFichier('.json,application/json');
   if (!f) return null;
-  return derouler(etapesRestaurer(f.texte), progres);
+  return derouler(etapesRestaurer(f.texte, questionSauvegarde(f.nom)), progres);
 }
 
 // The replacements below ask first and give whether they went ahead.

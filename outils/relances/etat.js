@@ -2,6 +2,7 @@
 // changed in place by the named operations, and saved whole after every change.
 import { etatExemple } from './exemple.js';
 import { enregistrer, choisir, voir } from './registre.js';
+import { verifierRecord, scalaireEnTexte, DECALAGE_MAX } from './schema.js';
 
 export { etatExemple };
 
@@ -23,7 +24,7 @@ export const LIBELLES_STATUT = {
 
 const REGLAGES = { signature: '', r1: 5, r2: 12, arret: 20 };
 
-export const DECALAGE_MAX = 3650;
+export { DECALAGE_MAX };
 
 export function etatVide() {
   return {
@@ -54,42 +55,8 @@ export function remplacerEtat(nouveau) {
 // Display overlay, never stored: the animated total and the demo's typing and clock.
 export const vue = { total: null, frappe: null, heure: null };
 
-const estObjet = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-
-// A quote record at the least: an object with a text id.
-export const estDevis = (d) => estObjet(d) && typeof d.id === 'string';
-
-// What names a quote to the user and to the client: a file that holds anything
-// but text there (a list, a number) is not one the tool wrote, and guessing a
-// text for it could put a wrong name in a message.
-const TEXTES_REQUIS = ['client', 'objet', 'numero'];
-const textesSurs = (d) => TEXTES_REQUIS.every((c) => !(c in d) || typeof d[c] === 'string');
-
 // The quote's PDF, as the record names it: { nom } (the file itself is the host's).
 export const aUnPdf = (d) => Boolean(d && d.pdf && typeof d.pdf === 'object' && typeof d.pdf.nom === 'string');
-
-// A record that can become the tool state: a `devis` list holding only quotes.
-export function estSauvegarde(r) {
-  return estObjet(r) && Array.isArray(r.devis) && r.devis.every((d) => estDevis(d) && textesSurs(d));
-}
-
-const CHAMPS_TEXTE = ['numero', 'client', 'objet', 'dateEnvoi', 'email', 'tel'];
-
-// Numbers and booleans keep their reading; objects and the like become empty,
-// where the kit's texte() would write "[object Object]".
-function scalaireEnTexte(v) {
-  if (typeof v === 'string') return v;
-  if (typeof v === 'number' || typeof v === 'boolean') return String(v);
-  return '';
-}
-
-function reparerDevis(d) {
-  for (const c of CHAMPS_TEXTE) if (c in d && typeof d[c] !== 'string') d[c] = scalaireEnTexte(d[c]);
-  d.relances = Array.isArray(d.relances) ? d.relances.filter(estObjet) : [];
-  if ('reponse' in d && !estObjet(d.reponse)) delete d.reponse;
-  if ('reporteJusqu' in d && typeof d.reporteJusqu !== 'string') delete d.reporteJusqu;
-  return d;
-}
 
 // Every action finds its quote by id: a file that repeats one (edited by hand, say)
 // keeps it on the first quote and gives the others new ones, so no answer or
@@ -110,35 +77,32 @@ function idsUniques(devis) {
 // passes do not grow every save. The screen shows fewer still.
 export const JOURNAL_GARDE = 500;
 
-// Brings a loaded or restored record to a shape every operation and panel can
-// work on: settings completed by the defaults (unknown keys kept), lists that
-// are lists, and nothing but records in them. Quotes that are not quote records
-// are dropped here; a restore refuses them before it gets this far.
-export function completer(r) {
-  const reglages = { ...REGLAGES, ...(estObjet(r.reglages) ? r.reglages : {}) };
-  // Ten years either way at most: beyond, the tool's day is no calendar day.
-  const decalage = Number.isInteger(r.decalage) && r.decalage > 0 && r.decalage <= DECALAGE_MAX ? r.decalage : 0;
-  return {
-    ...r,
-    exemple: r.exemple === true,
-    reglages,
-    decalage,
-    derniereBoucle: typeof r.derniereBoucle === 'string' ? r.derniereBoucle : '',
-    filtre: typeof r.filtre === 'string' ? r.filtre : 'cours',
-    devis: idsUniques(r.devis.filter(estDevis).map(reparerDevis)),
-    aValider: Array.isArray(r.aValider) ? r.aValider.filter((v) => estObjet(v) && typeof v.id === 'string') : [],
-    journal: Array.isArray(r.journal) ? r.journal.filter(estObjet).slice(-JOURNAL_GARDE) : [],
-  };
+// A loaded or restored record brought to a shape every operation and panel can
+// work on (the schema's check and repairs, then unique ids and the journal's
+// last lines), as a new record; null when the schema refuses it. `souple`: a
+// quote that is not one goes instead of refusing the whole record.
+export function completer(r, { souple = false } = {}) {
+  const v = verifierRecord(r, { souple });
+  if (!v.ok) return null;
+  const s = v.record;
+  s.devis = idsUniques(s.devis);
+  s.journal = s.journal.slice(-JOURNAL_GARDE);
+  return s;
 }
 
-const utilisable = (r) => estObjet(r) && Array.isArray(r.devis);
+// The storage's record through completer, or null. The storage keeps no copy
+// elsewhere to fall back on: its quotes that still read are kept.
+export const lireStockage = () => completer(Elv.stock.lire(CLE, null), { souple: true });
 
-// `fichier`: the record of the host's file, when there is one.
-export function charger(fichier = null) {
-  const lu = Elv.stock.lire(CLE, null);
-  for (const r of [lu, fichier]) if (utilisable(r)) voir(r);
-  const pris = choisir(lu, fichier, utilisable);
-  return remplacerEtat(pris ? completer(pris) : etatExemple(Elv.aujourdhui()));
+// What the start takes: the newer of the storage's record and `fichier` (the
+// host's file, already through completer), else the example; else the empty
+// state with `vide`, when a user's record was there and could not be read.
+export function charger(fichier = null, { vide = false } = {}) {
+  const local = lireStockage();
+  for (const r of [local, fichier]) if (r) voir(r);
+  const pris = choisir(local, fichier, Boolean);
+  if (pris) return remplacerEtat(pris);
+  return remplacerEtat(vide ? etatVide() : etatExemple(Elv.aujourdhui()));
 }
 
 // A write asked for and not yet done: the typing in a message, written once

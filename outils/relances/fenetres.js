@@ -232,7 +232,7 @@ export function ouvrirImport() {
   });
 }
 
-const quandCopie = (c) => Elv.dateMoyenne(c.jour) + ' à ' + Elv.heure(c.heure);
+export const quandCopie = (c) => Elv.dateMoyenne(c.jour) + ' à ' + Elv.heure(c.heure);
 
 // The host's dated copies, newest first; one is restored through the same path
 // as a chosen backup file, after the user agrees.

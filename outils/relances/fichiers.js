@@ -2,7 +2,7 @@
 // and the replacements of the whole state. Nothing here saves, asks or
 // downloads: the commands (commandes.js) do, around these.
 import {
-  etat, remplacerEtat, etatVide, completer, estSauvegarde, noter, idsPris, nouvelId, jour,
+  etat, remplacerEtat, etatVide, completer, noter, idsPris, nouvelId, jour,
   LIBELLES_STATUT, CANAUX,
 } from './etat.js';
 import { rediger, canalDe } from './redaction.js';
@@ -316,21 +316,29 @@ function itemsSains(s) {
   });
 }
 
-// A backup's text: refused whole, or made the state whole. The record is
-// checked and repaired before anything is replaced, so a bad file changes nothing.
-// Stepped like the import: it yields the share done between its long steps.
-export function* restaurerParEtapes(texte) {
+// A backup's text made a record the state can become, or null: checked and
+// repaired whole by the schema, so that a bad file changes nothing.
+export function lireSauvegarde(texte) {
   let r;
   try {
     r = JSON.parse(texte);
   } catch {
-    r = undefined;
+    return null;
   }
-  yield 0.3;
-  if (!estSauvegarde(r)) return { ok: false, raison: 'format' };
   const s = completer(r);
-  s.aValider = itemsSains(s);
+  if (s) s.aValider = itemsSains(s);
+  return s;
+}
+
+// A backup's text: refused whole, or made the state whole. `accepter`, given
+// the record, may still decline it (the user's answer): then nothing changes.
+// Stepped like the import: it yields the share done between its long steps.
+export function* restaurerParEtapes(texte, accepter = () => true) {
+  yield 0.1;
+  const s = lireSauvegarde(texte);
   yield 0.6;
+  if (!s) return { ok: false, raison: 'format' };
+  if (!accepter(s)) return { ok: false, raison: 'refuse' };
   remplacerEtat(s);
   return { ok: true, devis: etat.devis.length };
 }

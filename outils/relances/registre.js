@@ -13,6 +13,7 @@ const DUREE_ECHEC = 12000;
 // The bridge's methods exist only in the host's window.
 export const avecFichier = () => !Elv.FILM && typeof globalThis.window?.elvEcrireRegistre === 'function';
 
+// A revision outside the safe integers is no record's (the schema refuses it).
 export const revisionDe = (r) => (r && Number.isSafeInteger(r.revision) && r.revision > 0 ? r.revision : 0);
 
 // The highest revision this page has seen in any store; every save writes the next.
@@ -36,15 +37,35 @@ export function choisir(local, fichier, utilisable) {
 // it without reading the whole record.
 export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat });
 
-// The file's record, or null (no bridge, no file, or a file that does not read).
+// The file's record as it reads, or null (no bridge, no file, or a file that
+// does not read). Not checked: see completer.
 export async function lireFichier() {
-  if (!avecFichier()) return null;
+  return (await lireFichierBrut()).record;
+}
+
+// The file at start: `absent` (no bridge, no file, or the host could not read
+// it), or its text with `record` parsed, or null when the text is no JSON.
+export async function lireFichierBrut() {
+  if (!avecFichier()) return { absent: true, record: null };
+  let texte;
   try {
-    const texte = await window.elvLireRegistre();
-    return typeof texte === 'string' ? JSON.parse(texte) : null;
+    texte = await window.elvLireRegistre();
   } catch {
-    return null;
+    return { absent: true, record: null };
   }
+  if (typeof texte !== 'string') return { absent: true, record: null };
+  try {
+    return { absent: false, record: JSON.parse(texte) };
+  } catch {
+    return { absent: false, record: null };
+  }
+}
+
+// Moves the file aside, whole: its new path, or null when there was none.
+// Throws the host's reason when it could not be moved.
+export async function ecarterFichier() {
+  const chemin = await window.elvEcarterRegistre();
+  return typeof chemin === 'string' ? chemin : null;
 }
 
 // What replaces the state when another window saved a newer record; set by the
@@ -55,12 +76,12 @@ export function surRecordExterieur(fonction) {
 }
 
 // Takes a record read elsewhere (another window's, a late answer of the host)
-// when it is newer than anything this page has seen; gives whether it did.
+// when it is newer than anything this page has seen and can become the state;
+// gives whether it did.
 export function exterieur(r) {
   if (revisionDe(r) <= revision) return false;
   voir(r);
-  reprendre(r);
-  return true;
+  return reprendre(r) !== false;
 }
 
 // File writes not answered yet, waited for before the window closes.
@@ -72,7 +93,7 @@ function suivre(promesse) {
 }
 
 // The failure is told after everything else the same action says, so that no
-// toast of it covers this one.
+// toast of it covers this one; a later write that succeeds takes it away.
 let echec = null;
 function signalerEchec(envoi) {
   if (echec) {
@@ -85,6 +106,17 @@ function signalerEchec(envoi) {
     echec = null;
     Elv.toast(Elv.stock.MESSAGE_PLEIN + (e ? SUITE_ECHEC_ENVOI : ''), DUREE_ECHEC);
   }, 0);
+}
+function reussite() {
+  if (echec) return;
+  for (const m of [Elv.stock.MESSAGE_PLEIN, Elv.stock.MESSAGE_PLEIN + SUITE_ECHEC_ENVOI]) Elv.toast.retirer?.(m);
+}
+
+// The file is left alone for the whole session (an unreadable one that could not
+// be moved aside): every save says that it did not reach it.
+let fichierBloque = false;
+export function bloquerFichier() {
+  fichierBloque = true;
 }
 
 // A validation has just handed a follow-up to the messaging: a save of the same
@@ -119,14 +151,22 @@ function envoyerFichier() {
     p.stocke = Elv.stock.ecrire(p.cle, p.etat, { muet: true, texte: p.texte });
     stockageRefuse = !p.stocke;
   }
+  if (fichierBloque) {
+    signalerEchec(p.envoi);
+    return Promise.resolve();
+  }
+  // Whatever the storage did: a record it took in memory may never reach its disk.
   return window.elvEcrireRegistre(p.texte, p.rev).then(
     async (ecrit) => {
-      // The file holds a later revision: another window saved meanwhile.
-      if (ecrit === false) exterieur(await lireFichier());
+      if (ecrit !== false) {
+        reussite();
+        return;
+      }
+      // The file holds a later revision: another window saved meanwhile. When no
+      // newer record can be taken from it, this save was refused: said.
+      if (!exterieur(await lireFichier())) signalerEchec(p.envoi);
     },
-    () => {
-      if (!p.stocke) signalerEchec(p.envoi);
-    },
+    () => signalerEchec(p.envoi),
   );
 }
 
@@ -172,6 +212,7 @@ export function enregistrer(cle, etat) {
   if (!avecFichier()) {
     const stocke = Elv.stock.ecrire(cle, etat, { muet: true });
     if (!stocke) signalerEchec(pourEnvoi);
+    else reussite();
     return stocke;
   }
   if (stockageRefuse) {
@@ -188,9 +229,11 @@ export function enregistrer(cle, etat) {
 // Brings the file up to the record the page started from, when the file has
 // none or an older one (the first start with the file, a refused write).
 export function rattraperFichier(etat, fichier) {
-  if (!avecFichier() || (fichier && revisionDe(fichier) >= revisionDe(etat))) return;
+  if (!avecFichier() || fichierBloque || (fichier && revisionDe(fichier) >= revisionDe(etat))) return;
+  // Only a record that has a revision: the file keeps the one it has otherwise.
+  if (!revisionDe(etat)) return;
   envoyerMaintenant();
-  suivre(window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => {}));
+  suivre(window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)));
 }
 
 // A dated copy of the file before a change that replaces the state. The bridge

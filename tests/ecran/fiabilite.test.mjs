@@ -37,9 +37,13 @@ async function restaurer(p, contenu) {
   await p.click('[data-action="menu"]');
   const choix = p.waitForEvent('filechooser');
   await p.click('[data-m="restaurer"]');
+  const accepter = (d) => d.accept();
+  p.on('dialog', accepter);
   await (await choix).setFiles({ name: 'sauvegarde.json', mimeType: 'application/json', buffer: Buffer.from(contenu) });
   await p.waitForFunction(() => !document.querySelector('#fenetre-zone .fenetre'));
-  return toast(p);
+  const t = await toast(p);
+  p.off('dialog', accepter);
+  return t;
 }
 
 test('files as spreadsheets save them import with their accents, amounts and telephone column', async () => {

@@ -113,12 +113,16 @@ test('a stored record with broken lists opens, passes and is stored whole', asyn
 test('a restored backup: refused when malformed, and its journal markup never runs', async () => {
   const page = await ouvrir('2026-10-14', '10:00');
   const avant = await page.evaluate(() => localStorage.getItem('elvarin.relances'));
+  const questions = [];
+  const repondre = (d) => { questions.push(d.message()); d.accept(); };
   const restaurer = async (texte) => {
     await page.locator('[data-action="menu"]').first().click();
     const choix = page.waitForEvent('filechooser');
     await page.locator('[data-m="restaurer"]').click();
+    page.on('dialog', repondre);
     await (await choix).setFiles({ name: 'sauvegarde.json', mimeType: 'application/json', buffer: Buffer.from(texte) });
     await page.waitForFunction(() => document.querySelector('.toast.visible'));
+    page.off('dialog', repondre);
     const t = await page.locator('.toast').innerText();
     await page.evaluate(() => document.querySelector('.toast').classList.remove('visible'));
     return t;
@@ -133,7 +137,10 @@ test('a restored backup: refused when malformed, and its journal markup never ru
     journal: [{ jour: '2026-10-14', heure: '09:00', type: 'boucle', html: true,
       texte: '<b>Passage</b> : <img src=x onerror="window.pirate=1"><a href="javascript:window.pirate=2">lien</a>' }],
   });
+  // Only a file that is a backup asks before it replaces the data.
+  assert.deepEqual(questions, []);
   assert.equal(await restaurer(piege), 'Sauvegarde restaurée\u00a0: 1 devis.');
+  assert.deepEqual(questions, ['Remplacer vos données par la sauvegarde «\u00a0sauvegarde.json\u00a0» ?']);
   await page.clock.runFor(1000);
   assert.equal(await page.evaluate(() => window.pirate), undefined);
   assert.equal(await page.locator('#journal img, #journal a').count(), 0);

@@ -370,11 +370,19 @@ test('File menu: a backup restored, a file that is not one, and a CSV file read 
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   const fichier = (contenu, name) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(contenu) });
+  const sauvegarde = fichier(JSON.stringify(etatDe({ devis: [devis('z', 3)] })), 'sauvegarde.json');
+  // [file, answer to the question (none asked: null), toast, quotes after]
   const cas = [
-    [fichier(JSON.stringify(etatDe({ devis: [devis('z', 3)] })), 'sauvegarde.json'), `Sauvegarde restaurée${NB}: 1 devis.`],
-    [fichier('pas du JSON', 'notes.json'), "Ce fichier n'est pas une sauvegarde des relances."],
+    [sauvegarde, false, null, ['a', 'b']],
+    [sauvegarde, true, `Sauvegarde restaurée${NB}: 1 devis.`, ['z']],
+    [fichier('pas du JSON', 'notes.json'), null, "Ce fichier n'est pas une sauvegarde des relances.", ['z']],
   ];
-  for (const [f, message] of cas) {
+  for (const [f, reponse, message, ids] of cas) {
+    const questions = [];
+    const repondre = (d) => { questions.push(d.message()); return reponse ? d.accept() : d.dismiss(); };
+    p.on('dialog', repondre);
+    await p.evaluate(() => document.querySelector('.toast')?.classList.remove('visible'));
+    const avant = await p.evaluate(() => localStorage.getItem('elvarin.relances'));
     await p.click('[data-action="menu"]');
     const choix = p.waitForEvent('filechooser');
     await p.click('[data-m="restaurer"]');
@@ -382,8 +390,11 @@ test('File menu: a backup restored, a file that is not one, and a CSV file read 
     assert.equal(await chooser.element().getAttribute('accept'), '.json,application/json');
     await chooser.setFiles(f);
     await p.waitForFunction(() => !document.querySelector('#fenetre-zone .fenetre'));
-    assert.equal(await toast(p), message);
-    assert.deepEqual((await stocke(p)).devis.map((d) => d.id), ['z']);
+    p.off('dialog', repondre);
+    assert.deepEqual(questions, reponse === null ? [] : [`Remplacer vos données par la sauvegarde «${NB}sauvegarde.json${NB}» ?`]);
+    if (message) assert.equal(await toast(p), message);
+    else assert.equal(await p.evaluate(() => localStorage.getItem('elvarin.relances')), avant);
+    assert.deepEqual((await stocke(p)).devis.map((d) => d.id), ids);
   }
 
   await p.click('[data-action="menu"]');

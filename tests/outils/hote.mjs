@@ -27,12 +27,15 @@ export async function sonde(port) {
 
 // Starts the executable; resolves once a port of the range that did not answer
 // before now answers the probe. `env` adds to or overrides the environment;
-// `executable` starts another copy (an installed one).
-export async function demarrerHote({ env = {}, home, executable = EXECUTABLE } = {}) {
+// `executable` starts another copy (an installed one); `lanceur`, a command
+// and its arguments, starts it instead, given the executable's path last (it
+// must exec it, so that the process is the executable's).
+export async function demarrerHote({ env = {}, home, executable = EXECUTABLE, lanceur = [] } = {}) {
   const avant = new Set();
   for (const p of PORTS) if (await sonde(p)) avant.add(p);
   const dossier = home || mkdtempSync(join(tmpdir(), 'tavolin-home-'));
-  const enfant = spawn(executable, [], {
+  const [programme, ...args] = [...lanceur, executable];
+  const enfant = spawn(programme, args, {
     env: { ...process.env, HOME: dossier, XDG_DATA_HOME: '', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

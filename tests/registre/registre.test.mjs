@@ -4,9 +4,9 @@
 // test has its own origin (so its own local storage) and its own folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createInterface } from 'node:readline';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
@@ -45,9 +45,20 @@ function record(revision, client, derniereBoucle = '2000-01-01') {
   };
 }
 
+// Real file systems under the folder, in a mount namespace of the bridge's own
+// ("$1" the folder, "$2" the program): a tmpfs of 256 KiB holding what the
+// folder held, or the folder bind-mounted read-only.
+const MONTAGES = {
+  tmpfs: 'set -e; g=$(mktemp -d); cp -a "$1"/. "$g"/; mount -t tmpfs -o size=256k tmpfs "$1"; cp -a "$g"/. "$1"/; rm -rf "$g"; exec "$2" "$1"',
+  lecture: 'set -e; mount --bind "$1" "$1"; mount -o remount,ro,bind "$1"; exec "$2" "$1"',
+};
+
 // The host's bridge on a pipe, over `dossier`; answers in order, after the page's call.
-function demarrerPont(dossier) {
-  const enfant = spawn(join(dirname(EXECUTABLE), 'tavolin-pont-ligne'), [dossier], { stdio: ['pipe', 'pipe', 'inherit'] });
+function demarrerPont(dossier, montage) {
+  const programme = join(dirname(EXECUTABLE), 'tavolin-pont-ligne');
+  const enfant = montage
+    ? spawn('unshare', ['-m', 'sh', '-c', MONTAGES[montage], 'sh', dossier, programme], { stdio: ['pipe', 'pipe', 'inherit'] })
+    : spawn(programme, [dossier], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lignes = createInterface({ input: enfant.stdout })[Symbol.asyncIterator]();
   let suite = Promise.resolve();
   return {
@@ -60,13 +71,16 @@ function demarrerPont(dossier) {
       return suite;
     },
     fermer() { enfant.stdin.end(); },
+    // The folder as the bridge sees it, through its own mounts.
+    vu: join('/proc', String(enfant.pid), 'root', dossier),
+    pid: enfant.pid,
   };
 }
 
 // A fresh origin and folder; `fichier` goes into the folder's record file, `local`
 // into the origin's storage before the page's scripts run. Without `pont` the page
 // runs as in a plain browser.
-async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
+async function ouvrir({ pont = true, fichier, local, dossier, montage } = {}) {
   const serveur = await serveurEssai(PAGE);
   aFermer.push(() => serveur.fermer());
   dossier ||= mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
@@ -84,8 +98,9 @@ async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
       }
     }, [CLE, JSON.stringify(local)]);
   }
+  let p = null;
   if (pont) {
-    const p = demarrerPont(dossier);
+    p = demarrerPont(dossier, montage);
     aFermer.push(() => p.fermer());
     const scripts = await p.scripts;
     await page.exposeFunction('versHote', (texte) => {
@@ -98,7 +113,7 @@ async function ouvrir({ pont = true, fichier, local, dossier } = {}) {
   }
   await page.goto(serveur.url);
   await page.waitForSelector('#liste-devis');
-  return { page, dossier, erreurs, url: serveur.url };
+  return { page, dossier, erreurs, url: serveur.url, pont: p };
 }
 
 const lireFichier = (dossier) => {
@@ -429,4 +444,155 @@ test('a simulation with a validation leaves the storage and the file byte for by
   assert.deepEqual(await stores(), avant);
   assert.deepEqual(erreurs, []);
   await page.close();
+});
+
+// What the folder holds beside the record: the names of the files moved aside.
+const misDeCote = (dossier) => readdirSync(dossier).filter((n) => /^relances-illisible-\d{4}-\d\d-\d\d-\d{4}(-\d+)?\.json$/.test(n));
+const journalTextes = (r) => r.journal.map((l) => l.texte);
+
+test('a record file that cannot be used is moved aside whole before anything is written, and the user told where', async (t) => {
+  const quoteListe = record(3, 'Atelier Mercier');
+  quoteListe.devis[0].client = ['Atelier Mercier'];
+  const illisibles = [
+    ['truncated', JSON.stringify(record(3, 'Atelier Mercier')).slice(0, 150)],
+    ['random bytes', Buffer.from(Array.from({ length: 300 }, (_, i) => (i * 151 + 7) % 256))],
+    ['valid JSON of another shape', '{"clients":[{"nom":"Atelier Mercier"}],"version":3}'],
+    ['a quote whose client is a list', JSON.stringify(quoteListe)],
+    ['a revision past the safe range', JSON.stringify(record(3, 'Atelier Mercier')).replace('"revision":3', '"revision":9007199254740993')],
+  ];
+  for (const [nom, texte] of illisibles) {
+    await t.test(nom + ', no usable copy: an empty start, never the example', async () => {
+      const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+      // A copy of today exists already, and holds nothing usable.
+      mkdirSync(join(dossier, 'sauvegardes'));
+      writeFileSync(join(dossier, 'sauvegardes', `relances-${aujourdhui()}-0001.json`), '{abîmé');
+      writeFileSync(join(dossier, 'relances.json'), texte);
+      const { page, erreurs } = await ouvrir({ dossier });
+      const [mis] = misDeCote(dossier);
+      assert.ok(mis, 'nothing moved aside');
+      assert.deepEqual(readFileSync(join(dossier, mis)), Buffer.from(texte));
+      await page.waitForFunction(() => document.querySelector('.toast.visible')?.textContent.includes('mis de côté'));
+      const message = await toast(page);
+      assert.ok(message.includes(join(dossier, mis)), message);
+      assert.match(message, /Aucune sauvegarde automatique n'est utilisable/);
+      // The new file is the empty state's, with the message in its journal.
+      const f = await attendreFichier(dossier, (r) => r.derniereBoucle === aujourdhui());
+      assert.deepEqual([f.exemple, f.devis.length], [false, 0]);
+      assert.ok(journalTextes(f).some((l) => l.includes(mis)));
+      assert.deepEqual(erreurs, []);
+      await page.close();
+    });
+  }
+  await t.test('the newest usable copy is taken, and named', async () => {
+    const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
+    mkdirSync(join(dossier, 'sauvegardes'));
+    writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-01-0805.json'), JSON.stringify(record(4, 'Ancien client')));
+    writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-02-0900.json'), JSON.stringify(record(5, 'Copie récente')));
+    writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-03-0900.json'), JSON.stringify(quoteListe));
+    const { page, erreurs } = await ouvrir({ dossier, fichier: '{"revision": 9, "devis": [' });
+    await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Copie récente'));
+    assert.match(await toast(page), new RegExp(`Reprise de la sauvegarde automatique du 2 décembre 2026 à 9${N}h\\.`));
+    const f = await attendreFichier(dossier, (r) => r.derniereBoucle === aujourdhui());
+    assert.deepEqual(clients(f), ['Copie récente']);
+    assert.ok(f.revision > 5);
+    assert.equal(misDeCote(dossier).length, 1);
+    assert.deepEqual(erreurs, []);
+    await page.close();
+  });
+});
+
+test('the bridge replaces the file only with a JSON object of a revision in range, and a refusal is never silent', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+  await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
+  const avant = readFileSync(join(dossier, 'relances.json'), 'utf8');
+  const reponses = await page.evaluate(async () => {
+    const essais = [['pas du JSON <b>', 1000000], ['[1,2]', 1000001], ['{"revision":2,"devis":[', 1000002], ['{"devis":[]}', 2 ** 53]];
+    const r = [];
+    for (const [texte, rev] of essais) r.push(await window.elvEcrireRegistre(texte, rev).then((x) => String(x), (e) => 'refusé : ' + e));
+    return r;
+  });
+  assert.ok(reponses.every((r) => r.startsWith('refusé : ')), JSON.stringify(reponses));
+  assert.equal(readFileSync(join(dossier, 'relances.json'), 'utf8'), avant);
+
+  // Another program leaves a revision past the safe range: the next save is refused, and said.
+  writeFileSync(join(dossier, 'relances.json'), avant.replace('"revision": 1', '"revision": 9007199254740993'));
+  await filtrer(page, 'tous');
+  await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+  await page.close();
+});
+
+test('a refused write of the file shows the failure message though the storage took it; it goes once a write succeeds', async () => {
+  const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+  await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
+  // A folder where the record file was: the host's write fails, the storage's does not.
+  rmSync(join(dossier, 'relances.json'));
+  mkdirSync(join(dossier, 'relances.json'));
+  await filtrer(page, 'tous');
+  await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+  assert.equal((await stocke(page)).filtre, 'tous');
+  // The next save tries the file again; once it is written the message goes.
+  rmSync(join(dossier, 'relances.json'), { recursive: true });
+  await filtrer(page, 'clos');
+  assert.equal((await attendreFichier(dossier, (r) => r.filtre === 'clos')).filtre, 'clos');
+  await page.waitForFunction(() => !document.querySelector('.toast.visible'));
+  await page.close();
+});
+
+// Fills a file system to its last byte.
+function remplir(chemin) {
+  const bloc = Buffer.alloc(4096);
+  const fd = openSync(chemin, 'w');
+  try {
+    for (let taille = 4096; taille >= 1; taille >>= 1) {
+      for (;;) {
+        try {
+          writeSync(fd, bloc, 0, taille);
+        } catch {
+          break;
+        }
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+test('a full or read-only data folder: every refused write says so though the storage took it, and the next save writes', async (t) => {
+  const importer = async (page, client) => {
+    await page.evaluate(() => document.querySelector('.toast')?.classList.remove('visible'));
+    await page.click('[data-action="menu"]');
+    await page.click('[data-m="importer"]');
+    await page.fill('#csv-texte', `client;montant;date\n${client};1200;02/10/2026`);
+    await page.click('#csv-go');
+  };
+  const cas = [
+    ['a tmpfs of 256 KiB filled to its last byte', 'tmpfs',
+      (p) => remplir(join(p.vu, 'remplissage')), (p) => rmSync(join(p.vu, 'remplissage'))],
+    ['the folder bind-mounted read-only', 'lecture', () => {},
+      (p, dossier) => spawnSync('nsenter', ['-t', String(p.pid), '-m', 'mount', '-o', 'remount,rw,bind', dossier])],
+  ];
+  for (const [nom, montage, bloquer, liberer] of cas) {
+    await t.test(nom, async () => {
+      const { page, pont, dossier } = await ouvrir({ montage, fichier: record(1, 'Atelier Mercier', aujourdhui()) });
+      await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
+      const avant = readFileSync(join(pont.vu, 'relances.json'), 'utf8');
+      bloquer(pont);
+      await importer(page, 'Mme Martin');
+      // The import's own message first, then the failure, which stays.
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+      assert.deepEqual(clients(await stocke(page)), ['Atelier Mercier', 'Mme Martin']);
+      assert.equal(readFileSync(join(pont.vu, 'relances.json'), 'utf8'), avant);
+      // Refused again: said again.
+      await importer(page, 'M. Roux');
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent === m, ECHEC);
+      assert.equal(readFileSync(join(pont.vu, 'relances.json'), 'utf8'), avant);
+      // Room again: the next save writes the whole record, and the message goes.
+      liberer(pont, dossier);
+      await filtrer(page, 'tous');
+      const f = await attendreFichier(pont.vu, (r) => r.filtre === 'tous');
+      assert.deepEqual(clients(f), ['Atelier Mercier', 'Mme Martin', 'M. Roux']);
+      await page.waitForFunction((m) => document.querySelector('.toast.visible')?.textContent !== m, ECHEC);
+      await page.close();
+    });
+  }
 });

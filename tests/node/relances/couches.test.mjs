@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
-  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js',
+  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js', 'schema.js',
     'pieces.js', 'lecture-pdf.js'],
   commandes: ['commandes.js'],
 };
