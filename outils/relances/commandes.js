@@ -12,6 +12,7 @@ import {
   reglagesHorsExemple,
 } from './fichiers.js';
 import { copierAvantChangement, noterEnvoi } from './registre.js';
+import { texteResultats } from './resultats.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -184,6 +185,11 @@ export const importerCSVSuivi = (texte, progres) => derouler(etapesImport(texte)
 
 export function exporterCSV() {
   Elv.telecharger('devis-' + Elv.horodatage() + '.csv', texteExport(), 'text/csv;charset=utf-8');
+}
+
+// The figures of the results window as shown, for the period they are of.
+export function exporterResultats(r) {
+  Elv.telecharger('resultats-' + r.periode + '-' + Elv.horodatage() + '.csv', texteResultats(r), 'text/csv;charset=utf-8');
 }
 
 export function sauvegarder() {

@@ -7,10 +7,11 @@ import { readFileSync } from 'node:fs';
 
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
-  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js'],
+  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js', 'resultats.js'],
   commandes: ['commandes.js'],
 };
-const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js'];
+const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js',
+  'fenetre-resultats.js'];
 
 const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
   .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
@@ -23,5 +24,5 @@ test('logic imports only logic; the commands import no screen module', () => {
     assert.deepEqual(importes(nom).filter((i) => ECRAN.includes(i)), [], nom);
   }
   // The list above reads imports for real.
-  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js']);
+  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js', 'resultats.js']);
 });
