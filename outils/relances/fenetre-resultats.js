@@ -42,8 +42,8 @@ function tableau(id, titre, entete, lignes) {
 // window's width and keeps its proportions.
 const L = 640;
 const H = 250;
-const HAUT = 34; // room for the figures read on hover or focus
-const BAS = 44; // month and year labels
+const HAUT = 46; // room for the figures read on hover or focus, and the scale
+const BAS = 50; // month and year labels
 const COTE = 8;
 
 const arrondi1 = (x) => Math.round(x * 10) / 10;
@@ -71,17 +71,17 @@ function graphique(mois) {
       ? `<text class="annee" x="${arrondi1(milieu)}" y="${H - 6}" text-anchor="middle">${m.mois.slice(0, 4)}</text>` : '';
     return `<g class="resultats-mois" tabindex="0" role="img" aria-label="${esc(Elv.typo(dit))}" data-mois="${m.mois}">`
       + `<title>${esc(Elv.typo(dit))}</title>`
-      + `<rect class="fond" x="${arrondi1(milieu - pas / 2 + 1)}" y="${HAUT - 26}" width="${arrondi1(pas - 2)}" height="${H - HAUT + 26 - 2}" rx="4"/>`
+      + `<rect class="fond" x="${arrondi1(milieu - pas / 2 + 1)}" y="2" width="${arrondi1(pas - 2)}" height="${H - 4}" rx="4"/>`
       + `<rect class="barre-envoye" data-montant="${Elv.arrondi(m.envoye)}" x="${arrondi1(milieu - largeur - 1)}" y="${arrondi1(base - he)}" width="${arrondi1(largeur)}" height="${he}"/>`
       + `<rect class="barre-accepte" data-montant="${Elv.arrondi(m.accepte)}" x="${arrondi1(milieu + 1)}" y="${arrondi1(base - ha)}" width="${arrondi1(largeur)}" height="${ha}"/>`
       + `<text class="mois" x="${arrondi1(milieu)}" y="${base + 20}" text-anchor="middle">${esc(moisCourt(m.mois))}</text>${annee}`
-      + `<text class="lecture" x="${arrondi1(xLecture)}" y="${HAUT - 10}" text-anchor="${ancre}">`
+      + `<text class="lecture" x="${arrondi1(xLecture)}" y="20" text-anchor="${ancre}">`
       + `<tspan class="lecture-envoye">${esc(euros(m.envoye))}</tspan> / <tspan class="lecture-accepte">${esc(euros(m.accepte))}</tspan></text>`
       + '</g>';
   }).join('');
   const echelle = max > 0
     ? `<line class="repere" x1="${COTE}" x2="${L - COTE}" y1="${HAUT}" y2="${HAUT}"/>`
-      + `<text class="graduation" x="${L - COTE}" y="${HAUT + 14}" text-anchor="end">${esc(euros(max))}</text>` : '';
+      + `<text class="graduation" x="${COTE}" y="${HAUT - 6}">${esc(euros(max))}</text>` : '';
   const svg = `<svg class="resultats-graphique" id="resultats-graphique" viewBox="0 0 ${L} ${H}" role="group" `
     + 'aria-labelledby="resultats-graphique-titre">'
     + `${echelle}<line class="ligne-base" x1="${COTE}" x2="${L - COTE}" y1="${base}" y2="${base}"/>${groupes}</svg>`;

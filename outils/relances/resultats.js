@@ -19,30 +19,48 @@ const DECIDES = new Set(['accepte', 'refuse', 'classe']);
 // The chart shows at most this many months, the latest ones.
 export const MOIS_MAX = 12;
 
-const ISO = /^\d{4}-\d{2}-\d{2}$/;
-const estJour = (j) => typeof j === 'string' && ISO.test(j);
 const estObjet = (v) => v !== null && typeof v === 'object';
 
-// Days since 1 January 1970 of an ISO day, NaN for anything else. Plain
-// calendar arithmetic, the same differences as the kit's, without building
-// two dates for each of thousands of quotes; a day past its month's end
-// counts on into the next month, as the kit does.
-export function numeroJour(j) {
-  if (!estJour(j)) return NaN;
-  const m = Number(j.slice(5, 7));
-  if (m < 1 || m > 12) return NaN;
-  const a = Number(j.slice(0, 4)) - (m <= 2 ? 1 : 0);
+// An ISO day as the number AAAAMMJJ, which orders as the days do, or -1 for
+// anything else. Read by character codes: each of thousands of quotes holds
+// several days, and nothing here should make garbage of them.
+function lire(j) {
+  if (typeof j !== 'string' || j.length !== 10 || j.charCodeAt(4) !== 45 || j.charCodeAt(7) !== 45) return -1;
+  let n = 0;
+  for (let i = 0; i < 10; i++) {
+    if (i === 4 || i === 7) continue;
+    const c = j.charCodeAt(i) - 48;
+    if (c < 0 || c > 9) return -1;
+    n = n * 10 + c;
+  }
+  const m = Math.floor(n / 100) % 100;
+  return m >= 1 && m <= 12 ? n : -1;
+}
+
+// Days since 1 January 1970 of a day AAAAMMJJ. Plain calendar arithmetic,
+// the same differences as the kit's without building two dates per quote; a
+// day past its month's end counts on into the next month, as the kit does.
+function jours(n) {
+  const m = Math.floor(n / 100) % 100;
+  const a = Math.floor(n / 10000) - (m <= 2 ? 1 : 0);
   const ere = Math.floor(a / 400);
   const an = a - ere * 400;
-  const jourAn = Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + Number(j.slice(8, 10)) - 1;
+  const jourAn = Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + (n % 100) - 1;
   return ere * 146097 + an * 365 + Math.floor(an / 4) - Math.floor(an / 100) + jourAn - 719468;
 }
 
-// "AAAA-MM" of the month `n` months after the month of `cle` ("AAAA-MM").
-function moisPlus(cle, n) {
-  const k = Number(cle.slice(0, 4)) * 12 + Number(cle.slice(5, 7)) - 1 + n;
-  return `${String(Math.floor(k / 12)).padStart(4, '0')}-${String((k % 12) + 1).padStart(2, '0')}`;
+export function numeroJour(j) {
+  const n = lire(j);
+  return n < 0 ? NaN : jours(n);
 }
+
+// Months as numbers AAAAMM: `n` months after one, and as the text "AAAA-MM".
+const moisPlus = (c, n) => {
+  const k = Math.floor(c / 100) * 12 + (c % 100) - 1 + n;
+  return Math.floor(k / 12) * 100 + (k % 12) + 1;
+};
+const texteMois = (c) => `${String(Math.floor(c / 100)).padStart(4, '0')}-${String(c % 100).padStart(2, '0')}`;
+const moisDe = (j) => Math.floor(lire(j) / 100);
 
 // The first and last sending days of a period ending on the day J; null for
 // no bound. The last twelve months are whole months: the current one and the
@@ -50,10 +68,11 @@ function moisPlus(cle, n) {
 export function bornes(periode, J) {
   if (periode === 'annee') return { debut: J.slice(0, 4) + '-01-01', fin: J };
   if (periode === 'tout') return { debut: null, fin: null };
-  return { debut: moisPlus(J.slice(0, 7), -11) + '-01', fin: J };
+  return { debut: texteMois(moisPlus(moisDe(J), -11)) + '-01', fin: J };
 }
 
 const ligneVide = () => ({ decides: 0, acceptes: 0, montant: 0 });
+const moisVide = (c) => ({ mois: texteMois(c), envoyes: 0, envoye: 0, decides: 0, acceptes: 0, accepte: 0 });
 
 // The figures of a period for the quotes `devis` on the day J:
 // - envoyes, acceptes, apresRelance: { nombre, montant };
@@ -69,6 +88,8 @@ const ligneVide = () => ({ decides: 0, acceptes: 0, montant: 0 });
 export function calculerResultats(devis, J, periode = PERIODE_DEFAUT) {
   const code = Object.hasOwn(PERIODES, periode) ? periode : PERIODE_DEFAUT;
   const { debut, fin } = bornes(code, J);
+  const de = debut === null ? -1 : lire(debut);
+  const a = fin === null ? Infinity : lire(fin);
   const r = {
     periode: code, debut, fin,
     envoyes: { nombre: 0, montant: 0 },
@@ -82,26 +103,26 @@ export function calculerResultats(devis, J, periode = PERIODE_DEFAUT) {
   };
   const parCanal = new Map(r.canaux.map((c) => [c.canal, c]));
   const parMois = new Map();
-  let premier = '';
-  let dernier = '';
+  let premier = Infinity;
+  let dernier = -1;
   const delais = [];
 
   for (const d of devis) {
-    const envoi = d.dateEnvoi;
-    const jourValide = estJour(envoi);
-    if (debut !== null && !(jourValide && envoi >= debut && envoi <= fin)) continue;
+    const envoi = lire(d.dateEnvoi);
+    // A day that does not read belongs to "Tout" only, and to no month.
+    if (debut !== null && !(envoi >= de && envoi <= a)) continue;
     const montant = montantDe(d);
     r.envoyes.nombre++;
     r.envoyes.montant += montant;
     let m = null;
-    if (jourValide) {
-      const cle = envoi.slice(0, 7);
-      m = parMois.get(cle);
+    if (envoi >= 0) {
+      const c = Math.floor(envoi / 100);
+      m = parMois.get(c);
       if (!m) {
-        m = { mois: cle, envoyes: 0, envoye: 0, decides: 0, acceptes: 0, accepte: 0 };
-        parMois.set(cle, m);
-        if (!premier || cle < premier) premier = cle;
-        if (cle > dernier) dernier = cle;
+        m = moisVide(c);
+        parMois.set(c, m);
+        if (c < premier) premier = c;
+        if (c > dernier) dernier = c;
       }
       m.envoyes++;
       m.envoye += montant;
@@ -110,7 +131,7 @@ export function calculerResultats(devis, J, periode = PERIODE_DEFAUT) {
     r.decides++;
     if (m) m.decides++;
     const accepte = d.statut === 'accepte';
-    const reponse = estObjet(d.reponse) && estJour(d.reponse.jour) ? d.reponse.jour : null;
+    const reponse = estObjet(d.reponse) ? lire(d.reponse.jour) : -1;
     // Follow-ups are recorded only while a quote waits: one without a
     // readable day, or a quote without an answer day, keeps them all.
     let n = 0;
@@ -118,7 +139,7 @@ export function calculerResultats(devis, J, periode = PERIODE_DEFAUT) {
     if (Array.isArray(d.relances)) {
       for (const x of d.relances) {
         if (!estObjet(x)) continue;
-        if (reponse === null || !estJour(x.jour) || x.jour <= reponse) {
+        if (reponse < 0 || lire(x.jour) <= reponse) {
           n++;
           derniere = x;
         }
@@ -146,15 +167,14 @@ export function calculerResultats(devis, J, periode = PERIODE_DEFAUT) {
         r.apresRelance.montant += montant;
       }
     }
-    if (reponse !== null && d.statut !== 'classe' && jourValide) {
-      const delai = numeroJour(reponse) - numeroJour(envoi);
+    if (reponse >= 0 && envoi >= 0 && d.statut !== 'classe') {
+      const delai = jours(reponse) - jours(envoi);
       if (delai >= 0) delais.push(delai);
     }
   }
 
   r.delaiMedian = mediane(delais);
-  r.mois = moisDuGraphique(code, J, premier, dernier).map((cle) => parMois.get(cle)
-    || { mois: cle, envoyes: 0, envoye: 0, decides: 0, acceptes: 0, accepte: 0 });
+  r.mois = moisDuGraphique(code, J, premier, dernier).map((c) => parMois.get(c) || moisVide(c));
   return r;
 }
 
@@ -166,20 +186,20 @@ function mediane(valeurs) {
   return t.length % 2 ? t[k] : (t[k - 1] + t[k]) / 2;
 }
 
-// The months the chart shows, oldest first: those of the period up to the
-// current month ("Tout": from the first quote's month, on to a later one if a
-// quote is dated after today), the last MOIS_MAX of them.
+// The months the chart shows (AAAAMM), oldest first: those of the period up
+// to the current month ("Tout": from the first quote's month, on to a later
+// one if a quote is dated after today), the last MOIS_MAX of them.
 function moisDuGraphique(periode, J, premier, dernier) {
-  const courant = J.slice(0, 7);
+  const courant = moisDe(J);
   let debut;
   let fin = courant;
-  if (periode === 'annee') debut = J.slice(0, 4) + '-01';
+  if (periode === 'annee') debut = Math.floor(courant / 100) * 100 + 1;
   else if (periode === 'tout') {
-    debut = premier && premier < courant ? premier : courant;
+    debut = Math.min(premier, courant);
     if (dernier > fin) fin = dernier;
   } else debut = moisPlus(courant, -(MOIS_MAX - 1));
   const mois = [];
-  for (let cle = fin; cle >= debut && mois.length < MOIS_MAX; cle = moisPlus(cle, -1)) mois.unshift(cle);
+  for (let c = fin; c >= debut && mois.length < MOIS_MAX; c = moisPlus(c, -1)) mois.unshift(c);
   return mois;
 }
 
