@@ -14,6 +14,7 @@ import {
 } from './fichiers.js';
 import { copierAvantChangement, noterEnvoi, avecFichier, listerCopies, lireCopie } from './registre.js';
 import { avecPieces, ecrirePdf, supprimerPdf, ouvrirPdf, courrielAvecPdf } from './pieces.js';
+import { texteResultats } from './resultats.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -274,6 +275,11 @@ export const importerCSVSuivi = (texte, progres) => derouler(etapesImport(texte)
 // Both give the record itself, also during a simulation.
 export function exporterCSV() {
   Elv.telecharger('devis-' + Elv.horodatage() + '.csv', surLeReel(texteExport), 'text/csv;charset=utf-8');
+}
+
+// The figures of the results window as shown, for the period they are of.
+export function exporterResultats(r) {
+  Elv.telecharger('resultats-' + r.periode + '-' + Elv.horodatage() + '.csv', texteResultats(r), 'text/csv;charset=utf-8');
 }
 
 export function sauvegarder() {

@@ -1,8 +1,13 @@
 // The fictitious example set shown at first start, dated relative to a day J so
 // that it always looks fresh: the pass finds something to do on the first morning.
 
-// [id, numero, client, objet, montant, days before J, email, tel, canal, statut, relances]
-// relances: [n, days before J, heure, canal]
+// [id, numero, client, objet, montant, days before J, email, tel, canal, statut, relances, answer]
+// relances: [n, days before J, heure, canal]; answer: its day, days before J.
+// After the eight quotes of the first morning come older ones already decided,
+// which give the results window something to show: answered more than a month
+// before J, they stay out of the list's current filter, of the accepted total
+// of thirty days and of the pass, so the first screen and the demonstration
+// are those of the eight.
 const DEVIS = [
   ['d1', 'D-2026-041', 'Mme Lefèvre', "Pose d'une porte d'entrée", 2480, 6, 'c.lefevre@example.com', '', 'email', 'attente', []],
   ['d2', 'D-2026-038', 'M. Bernard', 'Placards sur mesure, chambre', 3150, 13, '', '06 00 00 00 01', 'whatsapp', 'attente',
@@ -15,7 +20,26 @@ const DEVIS = [
   ['d7', 'D-2026-040', 'M. et Mme Garnier', 'Plan de travail en chêne', 1650, 9, 'garnier.famille@example.org', '', 'email', 'attente',
     [[1, 4, '08:45', 'email']]],
   ['d8', 'D-2026-036', 'Boulangerie Caron', 'Habillage du comptoir', 1040, 16, '', '06 00 00 00 04', 'sms', 'accepte',
-    [[1, 11, '08:30', 'sms']]],
+    [[1, 11, '08:30', 'sms']], 7],
+  ['d9', 'D-2026-031', 'M. Chevalier', 'Parquet chêne 35 m²', 4100, 45, '', '06 00 00 00 05', 'whatsapp', 'accepte',
+    [[1, 40, '08:40', 'whatsapp']], 36],
+  ['d10', 'D-2026-027', 'M. Roux', 'Porte de garage en bois', 3900, 58, 'roux.atelier@example.com', '', 'email', 'refuse',
+    [[1, 53, '08:35', 'email'], [2, 46, '08:30', 'email']], 44],
+  ['d11', 'D-2026-024', 'Mme Dubois', 'Dressing sur mesure', 3600, 75, '', '06 00 00 00 06', 'whatsapp', 'accepte',
+    [[1, 70, '08:45', 'whatsapp'], [2, 63, '08:40', 'whatsapp']], 60],
+  ['d12', 'D-2026-019', 'M. Laurent', 'Cuisine en chêne massif', 8400, 96, 'laurent.m@example.net', '', 'email', 'accepte',
+    [[1, 91, '08:30', 'email']], 88],
+  ['d13', 'D-2026-015', 'Mme Fontaine', 'Volets battants', 2300, 110, 'fontaine.maison@example.org', '', 'email', 'refuse', [], 104],
+  ['d14', 'D-2026-012', 'Cabinet Moreau', "Rayonnages d'archives", 2750, 130, 'accueil@moreau.example', '', 'email', 'accepte', [], 127],
+  ['d15', 'D-2026-008', 'SARL Girard', 'Agencement de boutique', 9800, 160, 'contact@girard.example', '', 'email', 'classe',
+    [[1, 155, '08:50', 'email'], [2, 148, '08:45', 'email']], 140],
+  ['d16', 'D-2026-004', 'Mme Blanc', "Habillage d'une fenêtre de toit", 1850, 200, '', '06 00 00 00 07', 'sms', 'accepte',
+    [[1, 195, '08:30', 'sms']], 190],
+  ['d17', 'D-2025-061', 'M. Henry', 'Escalier quart tournant', 6200, 250, 'henry.famille@example.com', '', 'email', 'refuse',
+    [[1, 245, '08:40', 'email']], 241],
+  ['d18', 'D-2025-055', 'Mme Perrin', 'Façades de cuisine', 5400, 290, '', '06 00 00 00 08', 'whatsapp', 'accepte', [], 282],
+  ['d19', 'D-2025-038', 'M. Marchand', 'Bibliothèque sous escalier', 2900, 400, 'marchand.j@example.net', '', 'email', 'accepte',
+    [[1, 395, '08:35', 'email'], [2, 388, '08:30', 'email']], 385],
 ];
 
 // [days before J, heure, type, texte]: written as stored, with ordinary blanks.
@@ -54,12 +78,12 @@ export function devisSaisis(devis) {
 
 export function etatExemple(J) {
   const avant = (n) => Elv.ajouterJours(J, -n);
-  const devis = DEVIS.map(([id, numero, client, objet, montant, age, email, tel, canal, statut, relances]) => {
+  const devis = DEVIS.map(([id, numero, client, objet, montant, age, email, tel, canal, statut, relances, reponse]) => {
     const d = {
       id, numero, client, objet, montant, dateEnvoi: avant(age), email, tel, canal, statut,
       relances: relances.map(([n, il, heure, c]) => ({ n, jour: avant(il), heure, canal: c })),
     };
-    if (id === 'd8') d.reponse = { jour: avant(7) };
+    if (reponse !== undefined) d.reponse = { jour: avant(reponse) };
     return d;
   });
   return {

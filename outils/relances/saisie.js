@@ -8,6 +8,7 @@ import {
 import { ajusterHauteur, afficherSuivants } from './rendu.js';
 import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages, tabulerDansFenetre } from './fenetres.js';
 import { garderFocus, montrerSousEntete } from './focus.js';
+import { ouvrirResultats } from './fenetre-resultats.js';
 
 const id = (b) => b.getAttribute('data-id');
 
@@ -26,6 +27,7 @@ const ACTIONS = {
   editer: (b) => ouvrirDevis(id(b)),
   menu: () => ouvrirMenu(),
   reglages: () => ouvrirReglages(),
+  resultats: () => ouvrirResultats(),
   vider: () => viderExemple(),
   suivants: (b) => afficherSuivants(b.getAttribute('data-liste')),
 };

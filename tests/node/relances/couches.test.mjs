@@ -8,11 +8,11 @@ import { readFileSync } from 'node:fs';
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
   logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js', 'schema.js',
-    'pieces.js', 'lecture-pdf.js'],
+    'pieces.js', 'lecture-pdf.js', 'resultats.js'],
   commandes: ['commandes.js'],
 };
 const ECRAN = ['rendu.js', 'listes.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js',
-  'outil.js', 'pdf.js', 'formulaire-pdf.js'];
+  'outil.js', 'pdf.js', 'formulaire-pdf.js', 'fenetre-resultats.js'];
 
 const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
   .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
@@ -25,7 +25,8 @@ test("la logique n'importe que la logique ; les commandes n'importent aucun modu
     assert.deepEqual(importes(nom).filter((i) => ECRAN.includes(i)), [], nom);
   }
   // The list above reads imports for real.
-  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js', 'pieces.js']);
+  assert.deepEqual(importes('commandes.js'),
+    ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js', 'pieces.js', 'resultats.js']);
 });
 
 test('les fenêtres passent par les commandes pour le record du disque', () => {

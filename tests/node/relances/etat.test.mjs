@@ -39,13 +39,24 @@ test('loading completes the settings and repairs the lists', () => {
 test('the example set relative to its day', () => {
   const s = E.etatExemple('2026-10-12');
   assert.deepEqual(Object.keys(s), ['version', 'exemple', 'reglages', 'decalage', 'derniereBoucle', 'filtre', 'devis', 'aValider', 'journal']);
-  assert.deepEqual(s.devis.map((d) => [d.id, d.dateEnvoi, d.relances.map((r) => r.jour).join()]), [
+  assert.deepEqual(s.devis.slice(0, 8).map((d) => [d.id, d.dateEnvoi, d.relances.map((r) => r.jour).join()]), [
     ['d1', '2026-10-06', ''], ['d2', '2026-09-29', '2026-10-04'], ['d3', '2026-10-07', ''],
     ['d4', '2026-09-20', '2026-09-25,2026-10-02'], ['d5', '2026-10-09', ''], ['d6', '2026-10-11', ''],
     ['d7', '2026-10-03', '2026-10-08'], ['d8', '2026-09-26', '2026-10-01'],
   ]);
+  assert.deepEqual(s.devis.filter((d) => d.reponse).map((d) => [d.id, d.reponse.jour]).slice(0, 3),
+    [['d8', '2026-10-05'], ['d9', '2026-09-06'], ['d10', '2026-08-29']]);
+  // The older quotes, all decided more than a month before J, their follow-ups
+  // before their answer, leave the first morning's screen and pass alone.
+  const anciens = s.devis.slice(8);
+  assert.equal(anciens.length, 11);
+  for (const d of anciens) {
+    assert.ok(['accepte', 'refuse', 'classe'].includes(d.statut), d.id);
+    assert.ok(Elv.ecartJours(d.reponse.jour, '2026-10-12') > 30, d.id);
+    assert.ok(d.relances.every((r) => r.jour <= d.reponse.jour && r.jour > d.dateEnvoi), d.id);
+  }
   const adresses = s.devis.map((d) => d.email).filter(Boolean);
-  assert.equal(new Set(adresses).size, 4);
+  assert.equal(new Set(adresses).size, adresses.length);
   // Reserved example domains only: nothing can ever be sent to a real person.
   for (const a of adresses) assert.match(a, /@(example\.(com|net|org)|[a-z]+\.example)$/);
   assert.equal(s.journal[3].texte, 'Boulangerie Caron : accepté (1 040 €).');

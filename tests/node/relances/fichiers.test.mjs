@@ -256,13 +256,13 @@ test('restoring a backup', () => {
   // The operation replaces the state and says how; saving and telling are the command's.
   vide();
   assert.deepEqual(F.restaurerTexte('{}'), { ok: false, raison: 'format' });
-  assert.deepEqual(F.restaurerTexte(texte), { ok: true, devis: 8 });
+  assert.deepEqual(F.restaurerTexte(texte), { ok: true, devis: 19 });
   assert.deepEqual([E.etat, stocke(), journal.toasts, ecran], [JSON.parse(texte), undefined, [], []]);
   vide();
   assert.equal(C.restaurerSauvegarde(texte), true);
   assert.deepEqual(sansRevision(E.etat), sansRevision(JSON.parse(texte)));
   assert.deepEqual(stocke(), E.etat);
-  assert.deepEqual(journal.toasts.at(-1), { texte: `Sauvegarde restaurée${NB}: 8 devis.`, duree: 4200 });
+  assert.deepEqual(journal.toasts.at(-1), { texte: `Sauvegarde restaurée${NB}: 19 devis.`, duree: 4200 });
   // No pass runs on a restore.
   assert.equal(E.etat.journal.length, 6);
   // Settings completed by the defaults; keys the tool does not use stay.
@@ -355,7 +355,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   E.remplacerEtat(E.etatExemple('2026-10-12')).reglages.r1 = 6;
   reponses.push(false);
   assert.equal(C.toutEffacer(), false);
-  assert.equal(E.etat.devis.length, 8);
+  assert.equal(E.etat.devis.length, 19);
   assert.equal(C.toutEffacer(), true);
   assert.deepEqual(journal.confirmations, ['Effacer tous les devis, relances et le journal ?', 'Effacer tous les devis, relances et le journal ?']);
   assert.deepEqual(sansRevision(E.etat), { ...E.etatVide(), reglages: { signature: '', r1: 6, r2: 12, arret: 20 } });
@@ -494,7 +494,7 @@ test('the example exported, erased and imported again comes back whole, and noth
   const avant = E.etat.devis.map((d) => ({ ...d }));
   C.exporterCSV();
   E.remplacerEtat(E.etatVide());
-  assert.deepEqual(C.importerCSV(journal.fichiers.at(-1).contenu), { ajoutes: 8, erreurs: [] });
+  assert.deepEqual(C.importerCSV(journal.fichiers.at(-1).contenu), { ajoutes: avant.length, erreurs: [] });
   const champs = ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse, relances }) =>
     ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse, relances });
   assert.deepEqual(E.etat.devis.map(champs), avant.map(champs));

@@ -73,7 +73,7 @@ test('values the tool never writes: the record is refused, or repaired so that n
     ['a revision past the safe range', avec('revision', 2 ** 53), true],
     ['a negative revision', avec('revision', -1), true],
     ['a revision in text', avec('revision', '7'), true],
-    ['the largest safe revision', avec('revision', REVISION_MAX), false, (e) => assert.ok(E.etat === e && e.devis.length === 8)],
+    ['the largest safe revision', avec('revision', REVISION_MAX), false, (e) => assert.ok(E.etat === e && e.devis.length === MODELE.devis.length)],
     ['a client that is a list', avec('devis.0.client', ['Mme Lefèvre']), true],
   ];
   for (const [quoi, record, refuse, verifier] of cas) {
