@@ -148,7 +148,7 @@ function itemsSains(s) {
     const d = parId.get(it.devisId);
     const sain = { ...it };
     if (!Object.hasOwn(CANAUX, it.canal)) sain.canal = canalDe(d);
-    if (typeof it.texte !== 'string') sain.texte = rediger(d, it.n === 2 ? 2 : 1, s.reglages.signature);
+    if (typeof it.texte !== 'string') sain.texte = rediger(d, it.n === 2 ? 2 : 1, { reglages: s.reglages, canal: sain.canal });
     return sain;
   });
 }

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
-  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'actions.js', 'fichiers.js', 'registre.js'],
+  logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'brouillons.js', 'actions.js', 'fichiers.js', 'registre.js'],
   commandes: ['commandes.js'],
 };
 const ECRAN = ['rendu.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js', 'outil.js'];

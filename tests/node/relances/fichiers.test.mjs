@@ -23,6 +23,7 @@ test("the import dialog's own sample", () => {
   assert.deepEqual({ ...q, id: '' }, {
     id: '', numero: 'D-2026-050', client: 'Mme Martin', objet: 'Pose cuisine', montant: 4200,
     dateEnvoi: '2026-10-02', email: 'm.martin@example.com', tel: '', canal: 'email', statut: 'attente', relances: [],
+    premiereProposee: '2026-10-12',
   });
   assert.deepEqual(E.etat.journal.map((l) => l.texte), ['1 devis importé.', `<b>Passage</b>${NB}: 1 devis vérifié. 1 relance préparée (Mme Martin).`]);
   assert.equal(stocke().devis.length, 1);
