@@ -12,6 +12,7 @@ import {
   reglagesHorsExemple,
 } from './fichiers.js';
 import { copierAvantChangement, noterEnvoi } from './registre.js';
+import { CHAMPS_MODELE, VARIABLES } from './redaction.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -47,6 +48,8 @@ const REFUS = {
   avenir: (r) => "Date d'envoi à venir : indiquez le jour où le devis a été envoyé, au plus tard le "
     + Elv.dateNum(r.jour) + '.',
   format: "Ce fichier n'est pas une sauvegarde des relances.",
+  modele: (r) => Elv.majuscule(`relance ${r.n}, ${CHAMPS_MODELE[r.champ]} : ${r.defaut}. Variables possibles : `)
+    + Object.keys(VARIABLES).map((v) => `{${v}}`).join(', ') + '.',
 };
 const refus = (r) => (typeof REFUS[r.raison] === 'function' ? REFUS[r.raison](r) : REFUS[r.raison]);
 
@@ -59,6 +62,17 @@ const MANQUE = {
     + " ») : corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.",
 };
 
+// How long a validation can be taken back.
+export const DUREE_ANNULER = 10000;
+
+// The messaging has opened already when the toast offers to take it back:
+// the toast says so, and that only the record is undone.
+const DIT_ENVOI = {
+  relance: (it, d) => 'Relance ' + it.n + ' notée pour ' + d.client
+    + ". Votre messagerie s'est déjà ouverte : si vous n'envoyez pas le message, annulez ici.",
+  rappel: (it, d) => 'Appel à ' + d.client + " noté. Le téléphone s'est déjà ouvert : si vous n'appelez pas, annulez ici.",
+};
+
 // A quote without the address or number: the form opens on it, before the
 // redraw, so closing it gives the focus back to the button.
 export function valider(id) {
@@ -68,6 +82,8 @@ export function valider(id) {
     if (r.ok) {
       Elv.ouvrirLien(r.lien);
       noterEnvoi();
+      const { item: it, devis: d } = r.annulation;
+      Elv.toast(DIT_ENVOI[it.type](it, d), DUREE_ANNULER, { libelle: 'Annuler', action: () => annuler(r.annulation) });
     } else if (Object.hasOwn(MANQUE, r.raison)) {
       Elv.toast(MANQUE[r.raison](r.devis));
       ecran.ouvrirDevis(r.devis.id);
@@ -76,9 +92,24 @@ export function valider(id) {
   }, touche);
 }
 
+// "Annuler" in the toast of a validation; gives whether it was taken back.
+export function annuler(annulation) {
+  const touche = { items: [annulation.item.id], devis: [annulation.devis.id] };
+  const fait = agir(() => O.annuler(annulation), touche);
+  Elv.toast(fait ? 'Annulé : ' + (annulation.item.type === 'rappel' ? "l'appel est" : 'la relance est')
+    + ' de nouveau à valider.' : 'Trop tard pour annuler : les données ont changé entre-temps.');
+  return fait;
+}
+
+// "Relancer maintenant", on a quote row, a close proposal or the quote form.
+export function relancer(devisId) {
+  return agir(() => O.relancer(devisId), { items: [], devis: [devisId] });
+}
+
 export const plusTard = (id) => agir(() => O.plusTard(id), dItem(id));
 export const classer = (id) => agir(() => O.classer(id), dItem(id));
-export const repondre = (devisId, type) => agir(() => O.repondre(devisId, type), { items: [], devis: [devisId] });
+export const repondre = (devisId, type, precisions) => agir(() => O.repondre(devisId, type, precisions),
+  { items: [], devis: [devisId] });
 export const avancerJours = (n) => agir(() => changerJour(n));
 export const revenirDateDuJour = () => agir(revenirAujourdhui);
 

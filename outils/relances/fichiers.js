@@ -5,7 +5,7 @@ import {
   etat, remplacerEtat, etatVide, completer, estSauvegarde, noter, idsPris, nouvelId, jour,
   LIBELLES_STATUT, CANAUX,
 } from './etat.js';
-import { rediger, canalDe } from './redaction.js';
+import { rediger, canalDe, formuleLue } from './redaction.js';
 import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
 import { apresAujourdhui } from './actions.js';
@@ -19,6 +19,7 @@ export const ALIAS = {
   tel: ['telephone', 'tel', 'portable', 'mobile'],
   numero: ['numero', 'n ', 'ref', 'devis'],
   objet: ['objet', 'designation', 'description', 'travaux', 'libelle'],
+  salutation: ['civilite', 'formule d appel', 'contact', 'interlocuteur'],
 };
 
 // What one import takes: beyond these the file is refused whole, before
@@ -69,6 +70,7 @@ export function* lireCSVParTranches(texte, J = jour()) {
     else if (apresAujourdhui(dateEnvoi, J)) erreurs.push('ligne ' + N + " date d'envoi après aujourd'hui");
     else {
       const email = val('email');
+      const salutation = formuleLue(val('salutation'), client);
       lus.push({
         numero: val('numero'),
         client,
@@ -78,6 +80,7 @@ export function* lireCSVParTranches(texte, J = jour()) {
         email,
         tel: val('tel'),
         canal: email ? 'email' : 'whatsapp',
+        ...(salutation ? { salutation } : {}),
         statut: 'attente',
         relances: [],
       });
@@ -132,6 +135,7 @@ export const COLONNES_EXPORT = [
   { titre: 'telephone', val: (d) => sur(d.tel) },
   { titre: 'statut', val: (d) => sur(Object.hasOwn(LIBELLES_STATUT, d.statut) ? LIBELLES_STATUT[d.statut] : d.statut) },
   { titre: 'relances', val: (d) => (Array.isArray(d.relances) ? d.relances.length : 0) },
+  { titre: 'formule_d_appel', val: (d) => sur(d.salutation ?? '') },
 ];
 
 export const texteExport = () => Elv.csv.ecrire(COLONNES_EXPORT, etat.devis);

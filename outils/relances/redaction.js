@@ -106,8 +106,8 @@ export function defautModele(texte) {
   const t = String(texte ?? '');
   for (let i = t.indexOf('{'); i !== -1; i = t.indexOf('{', i + 1)) {
     const m = /^\{([^{}\n]*)\}/.exec(t.slice(i));
-    if (!m) return 'accolade non fermée : « ' + t.slice(i, i + 16).split('\n')[0] + ' »';
-    if (!Object.hasOwn(VARIABLES, m[1])) return 'variable inconnue : {' + m[1] + '}';
+    if (!m) return 'accolade non fermée dans « ' + t.slice(i, i + 16).split('\n')[0] + ' »';
+    if (!Object.hasOwn(VARIABLES, m[1])) return 'variable inconnue {' + m[1] + '}';
   }
   return null;
 }

@@ -23,5 +23,5 @@ test('logic imports only logic; the commands import no screen module', () => {
     assert.deepEqual(importes(nom).filter((i) => ECRAN.includes(i)), [], nom);
   }
   // The list above reads imports for real.
-  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js']);
+  assert.deepEqual(importes('commandes.js'), ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'registre.js', 'redaction.js']);
 });

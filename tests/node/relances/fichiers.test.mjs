@@ -32,6 +32,12 @@ test("the import dialog's own sample", () => {
 
 test('column aliases', () => {
   const cas = [
+    // The formula of address, under any of its headers; a title alone greets by title and name.
+    ['client;montant;date;Civilité', 'Durand;1;02/10/2026;Mme', { client: 'Durand', salutation: 'Mme Durand' }],
+    ["client;montant;date;Formule d'appel", 'Roux;1;02/10/2026;Monsieur et Madame Roux', { salutation: 'Monsieur et Madame Roux' }],
+    ['client;montant;date;Interlocuteur', "Garage;1;02/10/2026;Bonjour à toute l'équipe", { salutation: "Bonjour à toute l'équipe" }],
+    ['client;montant;date;Contact', 'Garage;1;02/10/2026;jean@example.com', { salutation: undefined }],
+    ['client;montant;date;formule_d_appel', 'Garage;1;02/10/2026;Madame Durand', { salutation: 'Madame Durand' }],
     // [header line, data line, expected fields]
     ['Client;Montant TTC (€);Date d\'envoi;E-mail;Tél.;N° du devis;Désignation',
       'Dupont;1.234,56;2/10/26;d@example.com;06 11;F-9;Volets PVC',
@@ -184,7 +190,7 @@ test('thousands of rows in one millisecond get thousands of ids', () => {
 test('CSV export: columns, values, file name', () => {
   vide();
   E.etat.devis.push(
-    { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', relances: [{ n: 1 }] },
+    { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', relances: [{ n: 1 }], salutation: 'Madame A' },
     { id: 'b', client: 'B "le grand"', objet: 'X', montant: 2480, dateEnvoi: '2026-01-09', email: '', tel: '', statut: 'bizarre' },
     { id: 'c', numero: '', client: 'C', objet: 'Y', montant: 10, dateEnvoi: '2026-12-31', email: '', tel: '', statut: 'classe', relances: [] },
   );
@@ -192,14 +198,14 @@ test('CSV export: columns, values, file name', () => {
   C.exporterCSV();
   assert.deepEqual(journal.fichiers, [{
     nom: 'devis-2026-10-12-0900.csv', type: 'text/csv;charset=utf-8',
-    contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
-      + 'D-1;Mme A;"Porte; fenêtre";2400,5;02/10/2026;a@example.com;06;Accepté;1\r\n'
-      + ';"B ""le grand""";X;2480;09/01/2026;;;bizarre;0\r\n'
-      + ';C;Y;10;31/12/2026;;;Classé sans suite;0',
+    contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;formule_d_appel\r\n'
+      + 'D-1;Mme A;"Porte; fenêtre";2400,5;02/10/2026;a@example.com;06;Accepté;1;Madame A\r\n'
+      + ';"B ""le grand""";X;2480;09/01/2026;;;bizarre;0;\r\n'
+      + ';C;Y;10;31/12/2026;;;Classé sans suite;0;',
   }]);
   vide();
   C.exporterCSV();
-  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances');
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;formule_d_appel');
 });
 
 test('an exported file imported again gives waiting quotes with no follow-up', () => {
@@ -477,9 +483,9 @@ test('CSV export: formula-like text gets an apostrophe, amounts and dates do not
     { id: 'b', numero: 'D-2', client: 'M. Durand', objet: '\tTab', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: '06', statut: '=bizarre', relances: [] },
   );
   C.exporterCSV();
-  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
-    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;-300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;'=bizarre;0\r\n`
-    + "D-2;M. Durand;'\tTab;10;01/10/2026;;06;'=bizarre;0");
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;formule_d_appel\r\n'
+    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;-300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;'=bizarre;0;\r\n`
+    + "D-2;M. Durand;'\tTab;10;01/10/2026;;06;'=bizarre;0;");
   // Imported again, each text comes back as it was (the negative amount is refused as ever).
   E.etat.devis[0].montant = 300.5;
   C.exporterCSV();

@@ -71,13 +71,13 @@ test('the formula of address: the quote\'s own, else the rule on the name', () =
 test('wordings are checked: unknown variables and unclosed braces are named', () => {
   const cas = [
     ['', null], ['Bonjour', null], ['{bonjour} {piece} {jours}', null], ['a } b', null],
-    ['{prenom}', 'variable inconnue : {prenom}'],
-    ['{Client}', 'variable inconnue : {Client}'],
-    ['{ client}', 'variable inconnue : { client}'],
-    ['Bonjour {client', 'accolade non fermée : « {client »'],
-    ['{ {client}', 'accolade non fermée : « { {client} »'],
-    ['{client\n}', 'accolade non fermée : « {client »'],
-    ['{}', 'variable inconnue : {}'],
+    ['{prenom}', 'variable inconnue {prenom}'],
+    ['{Client}', 'variable inconnue {Client}'],
+    ['{ client}', 'variable inconnue { client}'],
+    ['Bonjour {client', 'accolade non fermée dans « {client »'],
+    ['{ {client}', 'accolade non fermée dans « { {client} »'],
+    ['{client\n}', 'accolade non fermée dans « {client »'],
+    ['{}', 'variable inconnue {}'],
   ];
   for (const [t, attendu] of cas) assert.equal(defautModele(t), attendu, t);
   // A stored wording that does not read gives way to the built-in one.
