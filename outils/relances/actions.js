@@ -67,7 +67,7 @@ export function valider(id) {
   const h = heure();
   const annulation = { item: it, devis: d };
   if (appel) {
-    d.reponse.appele = J;
+    if (d.reponse) d.reponse.appele = J;
     it.fait = { jour: J, heure: h, action: 'appel' };
     noter('envoi', 'Appel à ' + d.client + ' (' + Elv.telAffiche(d.tel) + ').');
   } else {
@@ -125,8 +125,9 @@ export function plusTard(id) {
   const d = devisPar(it.devisId);
   if (!d) return;
   if (it.type === 'rappel') {
-    if (d.reponse) d.reponse.rappel = Elv.ajouterJours(jour(), REPORT_RELANCE);
-    noter('boucle', 'Rappel de ' + d.client + " reporté (jusqu'au " + Elv.dateCourte(d.reponse.rappel) + ').');
+    const jusqu = Elv.ajouterJours(jour(), REPORT_RELANCE);
+    if (d.reponse) d.reponse.rappel = jusqu;
+    noter('boucle', 'Rappel de ' + d.client + " reporté (jusqu'au " + Elv.dateCourte(jusqu) + ').');
     return;
   }
   const classer = it.type === 'classer';

@@ -125,6 +125,7 @@ export function ouvrirDevis(id) {
     + (existant ? envoyees(existant) : '')
     + '<div class="actions">'
     + (existant && existant.statut === 'attente'
+      && !etat.aValider.some((it) => it.devisId === existant.id && !it.fait && it.type !== 'classer')
       ? `<button type="button" class="bouton" data-action="relancer" data-id="${esc(existant.id)}">Relancer maintenant</button>` : '')
     + (existant ? '<button type="button" class="bouton" data-action="supprimer-devis">Supprimer</button>' : '')
     + ACTIONS_FIN + '</div></form>';
