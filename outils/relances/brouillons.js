@@ -38,9 +38,14 @@ function suivre(it, d, avantDevis, avantReglages, raison, canal = it.canal) {
   return true;
 }
 
-// After a quote's fields changed (`avant`: a copy of the quote before).
+// After a quote's fields changed (`avant`: a copy of the quote before). An
+// untouched draft on the channel the quote gave it takes the quote's new one
+// (an address removed, another channel chosen); one chosen on the item stays.
 export function suivreDevis(d, avant) {
-  for (const it of ouvertes(d.id)) suivre(it, d, avant, etat.reglages, 'devis');
+  for (const it of ouvertes(d.id)) {
+    const canal = canalPour(avant, it.n) === it.canal ? canalPour(d, it.n) : it.canal;
+    suivre(it, d, avant, etat.reglages, 'devis', canal);
+  }
 }
 
 // After the settings changed (`avant`: a copy of them before). An untouched

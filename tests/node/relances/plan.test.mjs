@@ -43,6 +43,12 @@ test('a renamed client: the untouched draft is written again, the edited one kep
   assert.equal(item('v-b-1').texte, 'Bonjour Pharmacie, mon texte.');
   assert.equal(item('v-b-1').avis, 'devis');
   assert.match(AVIS.devis, /relisez/);
+  // The quote's channel changed: the untouched draft follows it; one chosen on the item stays.
+  A.modifierDevis('a', champs(E.devisPar('a'), { canal: 'sms' }));
+  assert.equal(item('v-a-1').canal, 'sms');
+  A.changerCanal('v-a-1', 'whatsapp');
+  A.modifierDevis('a', champs(E.devisPar('a'), { canal: 'email' }));
+  assert.equal(item('v-a-1').canal, 'whatsapp');
   // A change that the message does not show leaves the edited draft without a notice.
   A.changerTexte('v-a-1', 'Autre texte');
   A.modifierDevis('a', champs(E.devisPar('a'), { montant: 9 }));
