@@ -24,23 +24,42 @@ export function creerToast(film) {
     return boite;
   }
 
-  function toast(msg, duree = DUREE_TOAST) {
+  const cacher = () => {
+    clearTimeout(minuteur);
+    minuteur = null;
+    if (boite) boite.classList.remove('visible', 'toast-actif');
+  };
+
+  // `bouton`: { libelle, action }, one button that acts and closes the
+  // message; it goes with the message, and with the next message.
+  function toast(msg, duree = DUREE_TOAST, bouton = null) {
     if (film) return;
     const b = element();
     b.textContent = typo(msg);
+    b.classList.toggle('toast-actif', Boolean(bouton));
+    if (bouton) {
+      const bt = document.createElement('button');
+      bt.type = 'button';
+      bt.className = 'toast-bouton';
+      bt.textContent = bouton.libelle;
+      bt.addEventListener('click', () => {
+        cacher();
+        bt.remove();
+        bouton.action();
+      });
+      b.append(' ', bt);
+    }
     b.classList.add('visible');
     clearTimeout(minuteur);
     minuteur = setTimeout(() => {
       minuteur = null;
-      b.classList.remove('visible');
+      b.classList.remove('visible', 'toast-actif');
+      b.querySelector('.toast-bouton')?.remove();
     }, duree);
   }
   // Takes that message away when it is the one shown: what it said no longer holds.
   toast.retirer = (msg) => {
-    if (!boite || boite.textContent !== typo(msg) || !boite.classList.contains('visible')) return;
-    clearTimeout(minuteur);
-    minuteur = null;
-    boite.classList.remove('visible');
+    if (boite && boite.textContent === typo(msg) && boite.classList.contains('visible')) cacher();
   };
   return toast;
 }

@@ -1,7 +1,7 @@
 // The daily pass: prepares follow-ups and close proposals, never sends anything,
 // and says in one journal line what it did. Also the day simulator.
 import { etat, jour, heure, noter, ajouterAuJournal } from './etat.js';
-import { rediger, canalDe } from './redaction.js';
+import { rediger, canalPour } from './redaction.js';
 
 // Least number of days between the first follow-up and the second.
 const ECART_RELANCES = 3;
@@ -14,6 +14,23 @@ function noms(liste) {
   if (liste.length <= NOMS_NOMMES) return liste.join(', ');
   const reste = liste.length - NOMS_NOMMES;
   return [...liste.slice(0, NOMS_NOMMES), '… et ' + Elv.nombre(reste) + ' ' + Elv.pluriel(reste, 'autre', 'autres')].join(', ');
+}
+
+// A follow-up item drafted for quote d, number n, on day J. The first one
+// offered is noted on the quote: from then on it may be proposed for closing.
+export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J)) {
+  if (n === 1 && !d.premiereProposee) d.premiereProposee = J;
+  const canal = canalPour(d, n);
+  return {
+    id: 'v-' + d.id + '-' + n, type: 'relance', devisId: d.id, n,
+    texte: rediger(d, n, { canal, J }), canal, jour: J, j, modifie: false,
+  };
+}
+
+// A call-back asked for a day, not yet made.
+export function estRappelDu(d, J) {
+  const r = d.reponse;
+  return Boolean(r && typeof r.rappel === 'string' && r.rappel <= J && !r.appele);
 }
 
 export function boucle(origine) {
@@ -35,23 +52,35 @@ export function boucle(origine) {
     const j = Elv.ecartJours(d.dateEnvoi, J);
     const envoyees = Array.isArray(d.relances) ? d.relances : [];
     const n = envoyees.length;
-    if (j >= arret) {
+    // A quote never followed up gets its first follow-up before any talk of
+    // closing it (one typed or imported late); the close also waits a few
+    // days after the last follow-up sent.
+    const offerte = n > 0 || Boolean(d.premiereProposee);
+    const derniere = n > 0 ? envoyees[n - 1].jour : null;
+    const repos = !derniere || !(Elv.ecartJours(derniere, J) < ECART_RELANCES);
+    if (j >= arret && offerte && repos) {
       classer.push({ id: 'c-' + d.id, type: 'classer', devisId: d.id, jour: J, j });
       nomsClasser.push(Elv.esc(d.client));
     } else if ((n === 0 && j >= r1)
       || (n === 1 && j >= r2 && Elv.ecartJours(envoyees[0].jour, J) >= ECART_RELANCES)) {
-      relances.push({
-        id: 'v-' + d.id + '-' + (n + 1), type: 'relance', devisId: d.id, n: n + 1,
-        texte: rediger(d, n + 1), canal: canalDe(d), jour: J, j,
-      });
+      relances.push(preparerRelance(d, n + 1, J, j));
       nomsRelances.push(Elv.esc(d.client) + (n === 1 ? ' (2e relance)' : ''));
     }
+  }
+  // Call-backs fall due on their day, once: the call made is noted on the answer.
+  const rappels = [];
+  const nomsRappels = [];
+  for (const d of etat.devis) {
+    if (d.statut !== 'rappeler' || ouverts.has(d.id) || !estRappelDu(d, J)) continue;
+    rappels.push({ id: 'r-' + d.id, type: 'rappel', devisId: d.id, jour: J, j: Elv.ecartJours(d.dateEnvoi, J) });
+    nomsRappels.push(Elv.esc(d.client));
   }
   // The quote sent longest ago first; the sort is stable, so ties keep list order.
   const parAge = (a, b) => b.j - a.j;
   // One at a time: a spread of thousands of items would overflow the call stack.
   for (const it of relances.sort(parAge)) etat.aValider.push(it);
   for (const it of classer.sort(parAge)) etat.aValider.push(it);
+  for (const it of rappels) etat.aValider.push(it);
 
   let ligne = '<b>Passage' + (origine === 'simulateur' ? ' (jour simulé)' : '') + '</b> : '
     + attente.length + ' ' + Elv.pluriel(attente.length, 'devis vérifié', 'devis vérifiés') + '.';
@@ -63,7 +92,11 @@ export function boucle(origine) {
   if (classer.length) {
     ligne += ' ' + classer.length + ' à classer après J+' + arret + ' (' + noms(nomsClasser) + ').';
   }
-  if (!relances.length && !classer.length) ligne += " Rien à relancer aujourd'hui.";
+  if (rappels.length) {
+    ligne += ' ' + rappels.length + ' ' + Elv.pluriel(rappels.length, 'client à rappeler', 'clients à rappeler')
+      + ' (' + noms(nomsRappels) + ').';
+  }
+  if (!relances.length && !classer.length && !rappels.length) ligne += " Rien à relancer aujourd'hui.";
   const h = heure();
   ajouterAuJournal({ jour: J, heure: h, type: 'boucle', texte: Elv.typo(ligne), html: true });
   etat.derniereBoucle = J;

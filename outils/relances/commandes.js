@@ -15,6 +15,7 @@ import {
 import { copierAvantChangement, noterEnvoi, avecFichier, listerCopies, lireCopie } from './registre.js';
 import { avecPieces, ecrirePdf, supprimerPdf, ouvrirPdf, courrielAvecPdf } from './pieces.js';
 import { texteResultats } from './resultats.js';
+import { CHAMPS_MODELE, VARIABLES } from './redaction.js';
 
 // { rendre, rendreChange, animerTotal, rendreFiltre, ouvrirDevis }
 let ecran = null;
@@ -61,6 +62,8 @@ const REFUS = {
     + ' ». Corrigez-le, par exemple 06 12 34 56 78, ou laissez le champ vide.',
   email: () => 'Relance par e-mail sans adresse e-mail : ajoutez-la ou choisissez WhatsApp / SMS.',
   numero: (r) => 'Relance par ' + (CANAUX[r.canal] ?? r.canal) + " sans numéro de téléphone : ajoutez-le ou choisissez l'e-mail.",
+  modele: (r) => Elv.majuscule(`relance ${r.n}, ${CHAMPS_MODELE[r.champ]} : ${r.defaut}. Variables possibles : `)
+    + Object.keys(VARIABLES).map((v) => `{${v}}`).join(', ') + '.',
 };
 const refus = (r) => (typeof REFUS[r.raison] === 'function' ? REFUS[r.raison](r) : REFUS[r.raison]);
 
@@ -71,6 +74,17 @@ const MANQUE = {
     + ' ») : corrigez-la ou choisissez WhatsApp / SMS.',
   numeroIncorrect: (d) => 'Numéro de téléphone incorrect pour ' + d.client + ' (« ' + d.tel
     + " ») : corrigez-le, par exemple 06 12 34 56 78, ou choisissez l'e-mail.",
+};
+
+// How long a validation can be taken back.
+export const DUREE_ANNULER = 10000;
+
+// The messaging has opened already when the toast offers to take it back:
+// the toast says so, and that only the record is undone.
+const DIT_ENVOI = {
+  relance: (it, d) => 'Relance ' + it.n + ' notée pour ' + d.client
+    + ". Votre messagerie s'est déjà ouverte : si vous n'envoyez pas le message, annulez ici.",
+  rappel: (it, d) => 'Appel à ' + d.client + " noté. Le téléphone s'est déjà ouvert : si vous n'appelez pas, annulez ici.",
 };
 
 // A quote without the address or number: the form opens on it, before the
@@ -86,6 +100,8 @@ export function valider(id) {
       if (r.piece && avecPieces()) envoyerAvecPdf(r.piece, r.lien);
       else Elv.ouvrirLien(r.lien);
       noterEnvoi();
+      const { item: it, devis: d } = r.annulation;
+      Elv.toast(DIT_ENVOI[it.type](it, d), DUREE_ANNULER, { libelle: 'Annuler', action: () => annuler(r.annulation) });
     } else if (Object.hasOwn(MANQUE, r.raison)) {
       Elv.toast(MANQUE[r.raison](r.devis));
       ecran.ouvrirDevis(r.devis.id);
@@ -105,9 +121,24 @@ function envoyerAvecPdf(piece, lien) {
   });
 }
 
+// "Annuler" in the toast of a validation; gives whether it was taken back.
+export function annuler(annulation) {
+  const touche = { items: [annulation.item.id], devis: [annulation.devis.id] };
+  const fait = agir(() => actions.annuler(annulation), touche);
+  Elv.toast(fait ? 'Annulé : ' + (annulation.item.type === 'rappel' ? "l'appel est" : 'la relance est')
+    + ' de nouveau à valider.' : 'Trop tard pour annuler : les données ont changé entre-temps.');
+  return fait;
+}
+
+// "Relancer maintenant", on a quote row, a close proposal or the quote form.
+export function relancer(devisId) {
+  return agir(() => actions.relancer(devisId), { items: [], devis: [devisId] });
+}
+
 export const plusTard = (id) => agir(() => actions.plusTard(id), dItem(id));
 export const classer = (id) => agir(() => actions.classer(id), dItem(id));
-export const repondre = (devisId, type) => agir(() => actions.repondre(devisId, type), { items: [], devis: [devisId] });
+export const repondre = (devisId, type, precisions) => agir(() => actions.repondre(devisId, type, precisions),
+  { items: [], devis: [devisId] });
 
 // The simulated days run on a copy of the record, from the first day on.
 export function avancerJours(n) {

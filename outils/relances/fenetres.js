@@ -1,13 +1,16 @@
 // The one modal window and the windows of the tool: quote form, File menu,
 // import, dated copies, settings and help. Closing never saves: what was typed is lost on purpose.
-import { etat, CANAUX, devisPar, jour, enSimulation } from './etat.js';
+import { etat, CANAUX, LIBELLES_REPONSE, devisPar, jour, etatExemple, enSimulation } from './etat.js';
 import {
-  enregistrerDevis, supprimerDevis, enregistrerReglages,
+  enregistrerDevis, supprimerDevis, enregistrerReglages, repondre,
   importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
   avecCopies, copiesAutomatiques, restaurerCopie,
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
 import { partiePdf, brancherPdf } from './formulaire-pdf.js';
+import {
+  rediger, sujet, defautModele, etape, CHAMPS_MODELE, VARIABLES,
+} from './redaction.js';
 
 const esc = (v) => Elv.esc(v);
 const zone = () => document.getElementById('fenetre-zone');
@@ -109,7 +112,7 @@ const ACTIONS_FIN = '<button type="button" class="bouton" data-fermer="1">Annule
 export function ouvrirDevis(id) {
   const existant = id === undefined || id === null ? null : devisPar(id);
   if (!existant && id !== undefined && id !== null) return;
-  const d = existant || { client: '', numero: '', objet: '', montant: '', dateEnvoi: jour(), email: '', tel: '', canal: 'email' };
+  const d = existant || { client: '', numero: '', objet: '', montant: '', dateEnvoi: jour(), email: '', tel: '', canal: 'email', salutation: '' };
   const options = Object.keys(CANAUX).map((c) => `<option value="${c}"${d.canal === c ? ' selected' : ''}>`
     + `${esc(Elv.majuscule(CANAUX[c]))}</option>`).join('');
   const corps = '<form class="formulaire" id="form-devis">'
@@ -126,10 +129,19 @@ export function ouvrirDevis(id) {
       champ('E-mail', saisie('name="email" type="email"', d.email)),
       champ('Téléphone', saisie('name="tel" type="tel"', d.tel)),
     )
-    + champ('Relancer par', `<select name="canal">${options}</select>`)
+    + ligne(
+      champ('Relancer par', `<select name="canal">${options}</select>`),
+      champ("Formule d'appel", saisie('name="salutation" type="text" placeholder="Madame Durand"', d.salutation ?? '')),
+    )
     // After the fields: the window's focus goes to the client's, as before.
     + partiePdf(d)
+    + (existant && existant.reponse ? champ(`Note sur la réponse${LIBELLES_REPONSE[existant.statut] ? ` (${esc(LIBELLES_REPONSE[existant.statut])})` : ''}`,
+      saisie('name="note" type="text" placeholder="trop cher, début des travaux en mars…"', existant.reponse.note ?? '')) : '')
+    + (existant ? envoyees(existant) : '')
     + '<div class="actions">'
+    + (existant && existant.statut === 'attente'
+      && !etat.aValider.some((it) => it.devisId === existant.id && !it.fait && it.type !== 'classer')
+      ? `<button type="button" class="bouton" data-action="relancer" data-id="${esc(existant.id)}">Relancer maintenant</button>` : '')
     + (existant ? '<button type="button" class="bouton" data-action="supprimer-devis">Supprimer</button>' : '')
     + ACTIONS_FIN + '</div></form>';
 
@@ -149,15 +161,53 @@ export function ouvrirDevis(id) {
         email: f.get('email'),
         tel: f.get('tel'),
         canal: f.get('canal'),
+        salutation: f.get('salutation'),
+        ...(f.has('note') ? { note: f.get('note') } : {}),
       };
       if (enregistrerDevis(existant ? existant.id : null, champs, piece()).ok) fermerFenetre();
     });
+    // The follow-up itself is the page's click delegation; the form goes, as
+    // what it shows is no longer current.
+    const relancer = fenetre.querySelector('[data-action="relancer"]');
+    if (relancer) relancer.addEventListener('click', () => fermerFenetre());
     const supprimer = fenetre.querySelector('[data-action="supprimer-devis"]');
     if (supprimer) {
       supprimer.addEventListener('click', () => {
         if (supprimerDevis(existant.id)) fermerFenetre();
       });
     }
+  });
+}
+
+// What was sent, newest first, as it went.
+function envoyees(d) {
+  const liste = Array.isArray(d.relances) ? d.relances.slice().reverse() : [];
+  if (!liste.length) return '';
+  const ligneEnvoi = (r) => '<li><div class="envoi-tete">'
+    + esc(`Relance ${r.n ?? ''} · ${r.jour ? Elv.dateCourte(r.jour) : ''}${r.heure ? ' à ' + Elv.heure(r.heure) : ''}`
+      + (r.canal ? ` · ${Object.hasOwn(CANAUX, r.canal) ? CANAUX[r.canal] : r.canal}` : ''))
+    + '</div>' + (typeof r.texte === 'string' ? `<div class="envoi-texte">${esc(r.texte)}</div>` : '') + '</li>';
+  return `<div class="champ"><span>Relances envoyées</span><ul class="envois">${liste.map(ligneEnvoi).join('')}</ul></div>`;
+}
+
+// "À rappeler": the day to call back (a week from now unless changed) and a note.
+export function ouvrirRappel(id) {
+  const d = devisPar(id);
+  if (!d) return;
+  const corps = '<form class="formulaire" id="form-rappel">'
+    + ligne(
+      champ('Rappeler le', saisie(`name="rappel" type="date" required min="${esc(jour())}"`, Elv.ajouterJours(jour(), 7))),
+      champ('Note (facultatif)', saisie('name="note" type="text" placeholder="après 18 h, le soir"', '')),
+    )
+    + `<div class="actions">${ACTIONS_FIN}</div></form>`;
+  ouvrirFenetre(esc(`À rappeler : ${d.client ?? ''}`), corps, (fenetre) => {
+    const form = fenetre.querySelector('form');
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      const f = new FormData(form);
+      fermerFenetre();
+      repondre(id, 'rappeler', { rappel: f.get('rappel'), note: f.get('note') });
+    });
   });
 }
 
@@ -259,22 +309,101 @@ export async function ouvrirCopies() {
 
 const DELAIS = [['r1', '1re relance (jours)', 1, 60], ['r2', '2e relance (jours)', 2, 90], ['arret', 'Arrêt (jours)', 3, 120]];
 
+const ETAPES = [[1, '1re relance'], [2, '2e relance']];
+const CHOIX_CANAL = [['', 'Celui du devis'], ...Object.keys(CANAUX).map((c) => [c, Elv.majuscule(CANAUX[c])])];
+
+// The quote the preview drafts for: a real waiting one, or the example's.
+function devisApercu() {
+  return etat.devis.find((d) => d.statut === 'attente') || etatExemple(jour()).devis[0];
+}
+
+// One step's editor: its channel, the e-mail's subject and text, the short text.
+function editeurEtape([n, titre]) {
+  const e = etape(n);
+  const m = (etat.reglages.modeles && etat.reglages.modeles[e]) || {};
+  const c = (etat.reglages.canaux && etat.reglages.canaux[e]) || '';
+  const options = CHOIX_CANAL.map(([v, l]) => `<option value="${v}"${v === c ? ' selected' : ''}>${esc(l)}</option>`).join('');
+  const texte = (champ, lignes, indice) => champ === 'sujet'
+    ? saisie(`name="${e}-sujet" type="text" data-etape="${e}" data-champ="sujet" placeholder="${esc(indice)}"`, m.sujet ?? '')
+    : `<textarea name="${e}-${champ}" rows="${lignes}" data-etape="${e}" data-champ="${champ}" placeholder="${esc(indice)}">`
+      + `\n${esc(m[champ] ?? '')}</textarea>`;
+  return `<fieldset class="etape" data-etape="${e}"><legend>${esc(titre)}</legend>`
+    + champ('Envoyer par', `<select name="canal-${e}">${options}</select>`)
+    + champ("Objet de l'e-mail", texte('sujet', 1, 'Devis {numero} : {objet}'))
+    + champ("Texte de l'e-mail", texte('email', 6, 'Vide : les formulations proposées'))
+    + champ('Texte court (WhatsApp, SMS)', texte('court', 3, 'Vide : les formulations proposées'))
+    + `<div class="apercu" data-apercu="${e}" aria-live="polite"></div>`
+    + `<button type="button" class="bouton bouton-petit" data-revenir="${e}">Revenir aux formulations proposées</button>`
+    + '</fieldset>';
+}
+
+// The wordings as typed in the form.
+function modelesDuFormulaire(form) {
+  const modeles = {};
+  for (const [n] of ETAPES) {
+    const e = etape(n);
+    modeles[e] = {};
+    for (const champ of Object.keys(CHAMPS_MODELE)) modeles[e][champ] = form.elements[`${e}-${champ}`].value;
+  }
+  return modeles;
+}
+
+// The text that the field being written gives for a real quote, or its fault.
+function apercu(form, e, champ) {
+  const zoneApercu = form.querySelector(`[data-apercu="${e}"]`);
+  const modeles = modelesDuFormulaire(form);
+  const brut = modeles[e][champ];
+  const defaut = defautModele(brut);
+  if (defaut) {
+    zoneApercu.className = 'apercu apercu-erreur';
+    zoneApercu.textContent = Elv.typo(Elv.majuscule(defaut) + '.');
+    return;
+  }
+  const reglages = { ...etat.reglages, signature: form.elements.signature.value, modeles };
+  const d = devisApercu();
+  const n = e === 'r2' ? 2 : 1;
+  const canal = champ === 'court' ? 'sms' : 'email';
+  zoneApercu.className = 'apercu';
+  zoneApercu.textContent = (champ === 'court' ? 'Aperçu (WhatsApp, SMS) pour ' : 'Aperçu (e-mail) pour ') + (d.client ?? '') + '\n\n'
+    + (champ === 'court' ? '' : 'Objet : ' + sujet(d, n, reglages) + '\n\n') + rediger(d, n, { reglages, canal });
+}
+
 export function ouvrirReglages() {
   const r = etat.reglages;
+  const variables = Object.entries(VARIABLES).map(([v, sens]) => `<b>{${v}}</b> ${esc(sens)}`).join(', ');
   const corps = '<form class="formulaire" id="form-reglages">'
     + champ('Signature des relances', '<textarea name="signature" rows="3" placeholder="Prénom Nom&#10;Entreprise · téléphone">'
       + `\n${esc(r.signature)}</textarea>`)
     + ligne(...DELAIS.map(([nom, libelle, min, max]) => champ(libelle,
       saisie(`name="${nom}" type="number" min="${min}" max="${max}" step="1"`, r[nom] ?? ''))))
-    + '<p class="discret">Les jours se comptent depuis la date d\'envoi du devis. Les relances déjà préparées ne sont pas réécrites.</p>'
+    + '<p class="discret">Les jours se comptent depuis la date d\'envoi du devis. Les relances déjà préparées '
+    + 'que vous n\'avez pas modifiées sont réécrites.</p>'
+    + `<p class="discret variables">Vos formulations, pour chaque relance (vides : les formulations proposées). Variables : ${variables}.</p>`
+    + ETAPES.map(editeurEtape).join('')
     + `<div class="actions">${ACTIONS_FIN}</div></form>`;
   ouvrirFenetre('Réglages de la boucle', corps, (fenetre) => {
     const form = fenetre.querySelector('form');
+    for (const [n] of ETAPES) apercu(form, etape(n), 'email');
+    form.addEventListener('input', (e) => {
+      const t = e.target;
+      if (t.dataset && t.dataset.etape) apercu(form, t.dataset.etape, t.dataset.champ === 'court' ? 'court' : t.dataset.champ);
+      else if (t.name === 'signature') for (const [n] of ETAPES) apercu(form, etape(n), 'email');
+    });
+    form.addEventListener('click', (e) => {
+      const b = e.target.closest('[data-revenir]');
+      if (!b) return;
+      const etapeVidee = b.getAttribute('data-revenir');
+      for (const champ of Object.keys(CHAMPS_MODELE)) form.elements[`${etapeVidee}-${champ}`].value = '';
+      apercu(form, etapeVidee, 'email');
+    });
     form.addEventListener('submit', (e) => {
       e.preventDefault();
       const f = new FormData(form);
       const [r1, r2, arret] = DELAIS.map(([nom]) => (f.get(nom) === '' ? 0 : Number(f.get(nom))));
-      if (enregistrerReglages({ signature: f.get('signature'), r1, r2, arret }).ok) fermerFenetre();
+      const canaux = Object.fromEntries(ETAPES.map(([n]) => [etape(n), f.get(`canal-${etape(n)}`) || null]));
+      if (enregistrerReglages({
+        signature: f.get('signature'), r1, r2, arret, modeles: modelesDuFormulaire(form), canaux,
+      }).ok) fermerFenetre();
     });
   });
 }

@@ -5,13 +5,13 @@ import {
   etat, remplacerEtat, etatVide, completer, noter, idsPris, nouvelId, jour,
   LIBELLES_STATUT, CANAUX,
 } from './etat.js';
-import { rediger, canalDe } from './redaction.js';
+import { rediger, canalDe, formuleLue } from './redaction.js';
 import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
 import { apresAujourdhui, verifierContacts, motifMontant, extrait } from './actions.js';
 
-// Aliases of each field, tried in order against the folded headers. The last
-// four come from the tool's own export: status, channel, answer day, follow-ups sent.
+// Aliases of each field, tried in order against the folded headers. Status,
+// channel, answer day and follow-ups sent come from the tool's own export.
 export const ALIAS = {
   client: ['client', 'nom', 'societe'],
   montant: ['montant', 'total', 'prix', 'ttc', 'ht'],
@@ -24,6 +24,7 @@ export const ALIAS = {
   canal: ['canal', 'relancer par'],
   reponse: ['reponse le', 'date de reponse', 'date reponse'],
   relances: ['relances envoyees'],
+  salutation: ['civilite', 'formule d appel', 'contact', 'interlocuteur'],
 };
 
 // What one import takes: beyond these the file is refused whole, before
@@ -102,6 +103,10 @@ function lireRangee(val, porte, J) {
   const champs = { client, montant: lu.montant, dateEnvoi };
   for (const c of ['numero', 'email', 'tel']) if (porte(c)) champs[c] = val(c);
   if (porte('objet')) champs.objet = val('objet') || 'Devis';
+  if (porte('salutation')) {
+    const salutation = formuleLue(val('salutation'), client);
+    if (salutation) champs.salutation = salutation;
+  }
   if (val('canal')) {
     const canal = canalDeNom(val('canal'));
     if (!canal) return { erreur: 'canal inconnu « ' + extrait(val('canal')) + ' » (attendu e-mail, WhatsApp ou SMS)' };
@@ -295,6 +300,7 @@ export const COLONNES_EXPORT = [
   { titre: 'canal', val: (d) => libelleCanal(canalDe(d)) },
   { titre: 'reponse_le', val: (d) => (d.statut !== 'attente' && d.reponse ? Elv.dateNum(d.reponse.jour) : '') },
   { titre: 'relances_envoyees', val: (d) => (Array.isArray(d.relances) ? d.relances.map(envoi).join(', ') : '') },
+  { titre: 'formule_d_appel', val: (d) => sur(d.salutation ?? '') },
 ];
 
 export const texteExport = () => Elv.csv.ecrire(COLONNES_EXPORT, etat.devis);
@@ -311,7 +317,7 @@ function itemsSains(s) {
     const d = parId.get(it.devisId);
     const sain = { ...it };
     if (!Object.hasOwn(CANAUX, it.canal)) sain.canal = canalDe(d);
-    if (typeof it.texte !== 'string') sain.texte = rediger(d, it.n === 2 ? 2 : 1, s.reglages.signature);
+    if (typeof it.texte !== 'string') sain.texte = rediger(d, it.n === 2 ? 2 : 1, { reglages: s.reglages, canal: sain.canal });
     return sain;
   });
 }

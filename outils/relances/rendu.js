@@ -12,6 +12,7 @@ import {
 import { REPORT_CLASSER } from './actions.js';
 import { poser, cles } from './listes.js';
 import { garderFocus } from './focus.js';
+import { AVIS } from './brouillons.js';
 
 const PILULES = { attente: 'statut-stylo', accepte: 'statut-encre', refuse: 'statut-gris', rappeler: 'statut-contour', classe: 'statut-gris' };
 
@@ -227,9 +228,9 @@ function tete(d) {
 
 function fait(v, d) {
   const qui = `<b>${esc(d.client)}</b>`;
-  const phrase = v.fait.action === 'classe'
-    ? `Devis de ${qui} classé sans suite`
-    : `Relance ${esc(v.n)} envoyée à ${qui} par ${esc(libelleCanal(v.fait.canal))}`;
+  const phrase = v.fait.action === 'classe' ? `Devis de ${qui} classé sans suite`
+    : v.fait.action === 'appel' ? `Appel à ${qui}`
+      : `Relance ${esc(v.n)} envoyée à ${qui} par ${esc(libelleCanal(v.fait.canal))}`;
   return `<div class="fait" id="${esc(v.id)}"><span>${Elv.typo(phrase)}</span>`
     + `<span class="quand">${esc(Elv.heure(v.fait.heure))}</span></div>`;
 }
@@ -246,10 +247,37 @@ function proposition(v, d, J) {
     + '<div class="brouillon-actions">'
     + `<button type="button" class="bouton bouton-encre" data-action="classer" data-id="${id}"${pour('Classer sans suite', d)}>Classer sans suite</button>`
     + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour(GARDER, d)}>${GARDER}</button>`
+    + boutonRelancer(d, 'bouton bouton-petit')
     + '</div></article>';
 }
 
 const NOTE_ENVOI = 'Ouvre votre messagerie : rien ne part sans vous.';
+
+// "Relancer maintenant" for a quote; the demonstration shows the screen as it
+// always was, without it.
+function boutonRelancer(d, classe) {
+  if (Elv.FILM) return '';
+  return `<button type="button" class="${classe}" data-action="relancer" data-id="${esc(d.id)}"${pour('Relancer maintenant', d)}>`
+    + 'Relancer maintenant</button>';
+}
+
+// A call-back due: the number to call, the note, and the answers once called.
+function rappel(v, d, J) {
+  const id = esc(v.id);
+  const note = d.reponse && d.reponse.note ? `<p class="note-reponse">${esc(Elv.typo(d.reponse.note))}</p>` : '';
+  const reponses = ['accepte', 'refuse'].map((t) => {
+    const libelle = Elv.majuscule(LIBELLES_REPONSE[t]);
+    return `<button type="button" class="bouton bouton-petit" data-action="rep" data-type="${t}" data-id="${esc(d.id)}"${pour(libelle, d)}>${esc(libelle)}</button>`;
+  }).join('');
+  return `<article class="brouillon rappel carte" id="${id}">${tete(d)}`
+    + `<p class="brouillon-sous"><span class="statut statut-contour">À rappeler</span>`
+    + `<span class="appel">${esc(Elv.typo(`Rappeler ${d.client ?? ''} — ${Elv.telAffiche(d.tel)}`))}</span>`
+    + `<span class="jours">${jPlus(d, J)}</span></p>${note}`
+    + '<div class="brouillon-actions">'
+    + `<button type="button" class="bouton bouton-plein" data-action="valider" data-id="${id}"${pour('Appeler', d)}>Appeler</button>`
+    + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour('Plus tard', d)}>Plus tard</button>`
+    + reponses + '</div></article>';
+}
 
 function relance(v, d, J) {
   const id = esc(v.id);
@@ -265,6 +293,7 @@ function relance(v, d, J) {
     + `<span>envoyé le ${esc(Elv.dateCourte(d.dateEnvoi))}, <span class="jours">${jPlus(d, J)}</span></span>`
     + `<div class="canaux" role="group" aria-label="Canal d'envoi">${puces}</div></div>`
     + message
+    + (Object.hasOwn(AVIS, v.avis) ? `<p class="avis-brouillon" role="note">${esc(Elv.typo(AVIS[v.avis]))}</p>` : '')
     + '<div class="brouillon-actions">'
     + `<button type="button" class="bouton bouton-plein" data-action="valider" data-id="${id}"${pour(valider, d)}>${esc(valider)}</button>`
     + `<button type="button" class="bouton bouton-petit" data-action="plus-tard" data-id="${id}"${pour('Plus tard', d)}>Plus tard</button>`
@@ -313,7 +342,8 @@ function dessinerValider(touches) {
       devisId: v.devisId,
       get html() {
         if (v.fait) return fait(v, d);
-        return v.type === 'classer' ? proposition(v, d, J) : relance(v, d, J);
+        if (v.type === 'classer') return proposition(v, d, J);
+        return v.type === 'rappel' ? rappel(v, d, J) : relance(v, d, J);
       },
     });
   }
@@ -392,7 +422,7 @@ function memo(f) {
   };
 }
 
-function ligneDevis(d, J, courte, ecart) {
+function ligneDevis(d, J, courte, ecart, prepares) {
   const id = esc(d.id);
   const N = nbRelances(d);
   const reponses = d.statut === 'attente'
@@ -400,7 +430,7 @@ function ligneDevis(d, J, courte, ecart) {
       const libelle = Elv.majuscule(LIBELLES_REPONSE[t]);
       return `<button type="button" class="bouton bouton-reponse" data-action="rep" `
         + `data-type="${t}" data-id="${id}"${pour(libelle, d)}>${esc(libelle)}</button>`;
-    }).join('')
+    }).join('') + (prepares.has(d.id) ? '' : boutonRelancer(d, 'bouton-texte'))
     : `<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="${id}"${pour('Remettre en attente', d)}>Remettre en attente</button>`;
   return `<div class="devis-ligne${estClos(d) ? ' clos' : ''}" id="devis-${id}">`
     + `<div><div class="qui"><button type="button" data-action="editer" data-id="${id}">${esc(d.client)}</button>`
@@ -449,13 +479,16 @@ function dessinerDevis(touches) {
   const cle = cles();
   const voulues = [];
   let caches = 0;
+  // Quotes with a follow-up or a call already prepared: nothing to chase by hand.
+  const prepares = new Set();
+  for (const it of etat.aValider) if (!it.fait && it.type !== 'classer') prepares.add(it.devisId);
   for (const d of devisTries(!touches)) {
     if (!montre(d, J)) continue;
     if (voulues.length >= montres.devis) {
       caches++;
       continue;
     }
-    voulues.push({ cle: cle(d.id), id: d.id, get html() { return ligneDevis(d, J, courte, ecart); } });
+    voulues.push({ cle: cle(d.id), id: d.id, get html() { return ligneDevis(d, J, courte, ecart, prepares); } });
   }
   if (voulues.length === 0) {
     voulues.push({

@@ -3,10 +3,12 @@
 // open window (Escape, Tab).
 import {
   valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre,
-  avancerJours, revenirDateDuJour, viderExemple, ecrireEnAttente,
+  avancerJours, revenirDateDuJour, viderExemple, ecrireEnAttente, relancer,
 } from './commandes.js';
 import { ajusterHauteur, afficherSuivants } from './rendu.js';
-import { fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages, tabulerDansFenetre } from './fenetres.js';
+import {
+  fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages, ouvrirRappel, tabulerDansFenetre,
+} from './fenetres.js';
 import { garderFocus, montrerSousEntete } from './focus.js';
 import { ouvrirResultats } from './fenetre-resultats.js';
 
@@ -17,7 +19,9 @@ const ACTIONS = {
   valider: (b) => valider(id(b)),
   'plus-tard': (b) => plusTard(id(b)),
   classer: (b) => classer(id(b)),
-  rep: (b) => repondre(id(b), b.getAttribute('data-type')),
+  // "À rappeler" asks for the day first.
+  rep: (b) => (b.getAttribute('data-type') === 'rappeler' ? ouvrirRappel(id(b)) : repondre(id(b), b.getAttribute('data-type'))),
+  relancer: (b) => relancer(id(b)),
   canal: (b) => changerCanal(id(b), b.getAttribute('data-canal')),
   filtre: (b) => changerFiltre(b.getAttribute('data-filtre')),
   'jour+1': () => avancerJours(1),

@@ -83,6 +83,8 @@ test('each kind of action leaves the screen as a whole redraw of its state would
       }
       const avant = await stocke(p);
       await p.click(cible);
+      // "À rappeler" asks for the day first.
+      if (nom === '"À rappeler"') await p.click('#form-rappel button[type="submit"]');
       const apres = await stocke(p);
       assert.notDeepEqual(apres, avant, 'the action changed the state');
       const lu = await ecranLu(p);

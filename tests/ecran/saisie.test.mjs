@@ -160,7 +160,7 @@ test('quote form: a new quote on a simulated day, its amount and its checks', as
   assert.equal(await actif(p), 'client', 'the focus is on the first field');
   const f = p.locator('#form-devis');
   assert.deepEqual(await f.locator('.champ > span').allTextContents(),
-    ['Client', 'N° du devis', 'Objet', 'Montant (€)', 'Envoyé le', 'E-mail', 'Téléphone', 'Relancer par']);
+    ['Client', 'N° du devis', 'Objet', 'Montant (€)', 'Envoyé le', 'E-mail', 'Téléphone', 'Relancer par', "Formule d'appel"]);
   assert.deepEqual(await f.locator('input, select').evaluateAll((l) => l.map((e) => [e.name, e.type, e.required, e.placeholder, e.value])), [
     ['client', 'text', true, 'Mme Martin', ''],
     ['numero', 'text', false, 'D-2026-050', ''],
@@ -170,6 +170,7 @@ test('quote form: a new quote on a simulated day, its amount and its checks', as
     ['email', 'email', false, '', ''],
     ['tel', 'tel', false, '', ''],
     ['canal', 'select-one', false, undefined, 'email'],
+    ['salutation', 'text', false, 'Madame Durand', ''],
   ]);
   assert.equal(await f.locator('[name="montant"]').getAttribute('inputmode'), 'decimal');
   assert.deepEqual(await textes(p, '#form-devis option'), ['E-mail', 'WhatsApp', 'SMS']);
@@ -231,7 +232,7 @@ test('settings: fields, the order of the delays and what is stored', async (t) =
   await ouvre({ etat: deuxDevis() });
   await p.click('#carte-boucle [data-action="reglages"]');
   assert.equal(await texte(p, '#fenetre-titre'), 'Réglages de la boucle');
-  assert.deepEqual(await p.locator('#form-reglages input').evaluateAll((l) => l.map((e) => [e.name, e.type, e.min, e.max, e.value])), [
+  assert.deepEqual(await p.locator('#form-reglages input[type="number"]').evaluateAll((l) => l.map((e) => [e.name, e.type, e.min, e.max, e.value])), [
     ['r1', 'number', '1', '60', '5'], ['r2', 'number', '2', '90', '12'], ['arret', 'number', '3', '120', '20'],
   ]);
   assert.equal(await p.locator('[name="signature"]').inputValue(), 'Jean Dupont');
@@ -252,7 +253,9 @@ test('settings: fields, the order of the delays and what is stored', async (t) =
       const r = (await stocke(p)).reglages;
       if (pris) {
         assert.equal(await fenetres(p), 0);
-        assert.deepEqual(r, { signature: 'Léa', r1: Number(r1), r2: Number(r2), arret: Number(arret) });
+        assert.deepEqual(r, {
+          signature: 'Léa', r1: Number(r1), r2: Number(r2), arret: Number(arret), modeles: {}, canaux: { r1: null, r2: null },
+        });
       } else {
         assert.equal(await toast(p), `Les délais doivent se suivre${NB}: 1re relance < 2e relance < arrêt.`);
         assert.equal(await fenetres(p), 1);

@@ -38,14 +38,14 @@ test('la boucle sur des milliers de devis nomme dix clients et compte les autres
   assert.match(E.etat.journal.at(-1).texte, /\(Client 0, .*, Client 9\)\.$/);
   // Close proposals are counted the same way.
   const vieux = etatDe(0);
-  for (let i = 0; i < 12; i++) vieux.devis.push(devis(i, { dateEnvoi: '2026-09-01' }));
+  for (let i = 0; i < 12; i++) vieux.devis.push(devis(i, { dateEnvoi: '2026-09-01', premiereProposee: '2026-09-06' }));
   boucle('ouverture');
   assert.match(E.etat.journal.at(-1).texte, /12 à classer après J\+20 \(Client 0, .*, Client 9, … et 2 autres\)\.$/);
 });
 
 test("135 000 devis dus d'un coup : la boucle ajoute chaque élément sans déborder la pile", () => {
   // Old enough to be closed, so that the pass drafts nothing and stays quick.
-  for (const d of etatDe(135000).devis) d.dateEnvoi = '2026-09-01';
+  for (const d of etatDe(135000).devis) Object.assign(d, { dateEnvoi: '2026-09-01', premiereProposee: '2026-09-06' });
   boucle('ouverture');
   assert.equal(E.etat.aValider.length, 135000);
   assert.equal(E.etat.aValider.at(-1).id, 'c-d134999');

@@ -34,7 +34,9 @@ test('validating a follow-up opens the link and records it', () => {
   assert.equal(C.valider('v-d1-1').ok, true);
   assert.equal(journal.liens.length, 1);
   assert.ok(journal.liens[0].startsWith('mailto:c.lefevre@example.com?subject=Devis%20D-2026-041%20%3A%20Pose%20d\'une%20porte%20d\'entr%C3%A9e&body=Bonjour%20Mme%20Lef%C3%A8vre%2C%0A%0A'));
-  assert.deepEqual(d('d1').relances, [{ n: 1, jour: '2026-10-12', heure: '09:00', canal: 'email' }]);
+  // The follow-up keeps the text and channel it went with.
+  assert.deepEqual(d('d1').relances, [{ n: 1, jour: '2026-10-12', heure: '09:00', canal: 'email', texte: item('v-d1-1').texte }]);
+  assert.ok(d('d1').relances[0].texte.startsWith('Bonjour Mme Lefèvre,\n\nJe reviens vers vous'));
   assert.deepEqual(item('v-d1-1').fait, { jour: '2026-10-12', heure: '09:00', action: 'envoi', canal: 'email' });
   assert.deepEqual(derniere(), { jour: '2026-10-12', heure: '09:00', type: 'envoi', texte: 'Relance 1 envoyée à Mme Lefèvre (e-mail).' });
   // Done items cannot be validated twice.
@@ -234,7 +236,7 @@ test('answers, closing and putting back', () => {
   exemple();
   A.repondre('d1', 'accepte');
   assert.equal(item('v-d1-1'), undefined);
-  assert.deepEqual(d('d1').reponse, { jour: '2026-10-12' });
+  assert.deepEqual(d('d1').reponse, { type: 'accepte', jour: '2026-10-12' });
   assert.equal(derniere().texte, `Mme Lefèvre${NB}: accepté. 2${NB}480${NB}€ de moins en attente.`);
   assert.equal(E.totalAttente(), 20770 - 2480);
   A.repondre('d2', 'rappeler');
@@ -273,20 +275,27 @@ test('adding, editing and deleting a quote', () => {
     dateEnvoi: '2026-09-01', email: ' m@example.com ', tel: '', canal: 'email',
   });
   assert.match(q.id, /^d-/);
-  assert.deepEqual(Object.keys(q), ['id', 'numero', 'client', 'objet', 'montant', 'dateEnvoi', 'email', 'tel', 'canal', 'statut', 'relances']);
+  assert.deepEqual(Object.keys(q), ['id', 'numero', 'client', 'objet', 'montant', 'dateEnvoi', 'email', 'tel', 'canal',
+    'salutation', 'statut', 'relances', 'premiereProposee']);
   assert.deepEqual([q.client, q.numero, q.objet, q.montant, q.email], ['Mme Martin', 'D-1', 'Cuisine', 2400, 'm@example.com']);
   assert.deepEqual(E.etat.journal.map((l) => l.texte), [
     `Devis ajouté${NB}: Mme Martin (2${NB}400${NB}€).`,
-    `<b>Passage</b>${NB}: 1 devis vérifié. 1 à classer après J+20 (Mme Martin).`,
+    `<b>Passage</b>${NB}: 1 devis vérifié. 1 relance préparée (Mme Martin).`,
   ]);
+  // Typed at J+41: its first follow-up is offered before any close proposal.
+  A.plusTard('v-' + q.id + '-1');
+  E.etat.reglages.arret = 20;
+  E.etat.decalage = 2;
+  boucle('ouverture');
+  E.etat.decalage = 0;
   A.classer('c-' + q.id);
   A.modifierDevis(q.id, { client: 'Mme Martin', numero: 'D-1', objet: 'Cuisine', montant: 1250.5, dateEnvoi: '2026-10-01', email: '', tel: '06', canal: 'sms' });
   assert.equal(q.statut, 'classe');
   assert.equal(q.montant, 1250.5);
-  assert.equal(E.etat.journal.length, 4);
+  assert.equal(E.etat.journal.length, 6);
   A.supprimerDevis(q.id);
   assert.deepEqual([E.etat.devis, E.etat.aValider], [[], []]);
-  assert.equal(E.etat.journal.length, 4);
+  assert.equal(E.etat.journal.length, 6);
 });
 
 test('quote ids stay unique when the kit draws one already taken', () => {

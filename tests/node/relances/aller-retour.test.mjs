@@ -80,12 +80,18 @@ test('export then import into an empty tool gives every quote back whole', () =>
 test('export then import onto the same quotes updates them and changes nothing; those without a number are added', () => {
   fc.assert(fc.property(liste, (quotes) => {
     const fichier = exporter(quotes);
-    const avant = E.etat.devis.map((d) => ({ ...d }));
+    // The day the pass first offered a follow-up is the pass's, not the file's.
+    const tel = (d) => {
+      const c = { ...d };
+      delete c.premiereProposee;
+      return c;
+    };
+    const avant = E.etat.devis.map(tel);
     const r = C.importerCSV(fichier);
     const sansNumero = quotes.filter((d) => d.numero === '').length;
     assert.equal(r.ajoutes, sansNumero);
     assert.equal(r.misAJour ?? 0, quotes.length - sansNumero);
-    assert.deepEqual(E.etat.devis.slice(0, quotes.length), avant);
+    assert.deepEqual(E.etat.devis.slice(0, quotes.length).map(tel), avant);
     assert.deepEqual(E.etat.devis.slice(quotes.length).map(champs), quotes.filter((d) => d.numero === '').map(champs));
   }), { numRuns: 100 });
 });

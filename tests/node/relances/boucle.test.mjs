@@ -93,7 +93,8 @@ test('the rules of a pass', () => {
   assert.equal(derniere().texte, `<b>Passage</b>${NB}: 0 devis vérifié. Rien à relancer aujourd'hui.`);
 
   vide('2026-10-12', [
-    devis('vieux', '2026-09-01'), // never followed up, already past the stop: close at once
+    devis('vieux', '2026-09-01'), // never followed up, already past the stop: its first follow-up first
+    devis('offert', '2026-09-01', { premiereProposee: '2026-09-06' }), // offered once, postponed since: close
     devis('futur', '2026-10-20'), // sent after the day: nothing
     devis('balise', '2026-10-01', { client: 'A <b>&</b> "B"' }),
     devis('reporte', '2026-10-01', { reporteJusqu: '2026-10-14' }),
@@ -102,9 +103,9 @@ test('the rules of a pass', () => {
     devis('rep', '2026-10-01', { statut: 'rappeler' }),
   ]);
   boucle('ouverture');
-  assert.deepEqual(ids(), ['v-balise-1', 'c-vieux']);
-  assert.equal(derniere().texte, `<b>Passage</b>${NB}: 6 devis vérifiés. 1 relance préparée`
-    + ' (A &lt;b&gt;&amp;&lt;/b&gt; &quot;B&quot;). 1 à classer après J+20 (Client vieux).');
+  assert.deepEqual(ids(), ['v-vieux-1', 'v-balise-1', 'c-offert']);
+  assert.equal(derniere().texte, `<b>Passage</b>${NB}: 7 devis vérifiés. 2 relances préparées`
+    + ' (Client vieux, A &lt;b&gt;&amp;&lt;/b&gt; &quot;B&quot;). 1 à classer après J+20 (Client offert).');
   // An open item keeps its quote out of every later pass, however long it waits.
   changerJour(30);
   assert.equal(E.etat.aValider.filter((it) => it.devisId === 'balise').length, 1);
@@ -117,7 +118,8 @@ test('the rules of a pass', () => {
 });
 
 test('ties keep the list order; follow-ups before close proposals; passes of one day keep done items', () => {
-  vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-09-01'), devis('c', '2026-10-05'), devis('d', '2026-10-02')]);
+  vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-09-01', { premiereProposee: '2026-09-06' }),
+    devis('c', '2026-10-05'), devis('d', '2026-10-02')]);
   boucle('ouverture');
   assert.deepEqual(ids(), ['v-d-1', 'v-a-1', 'v-c-1', 'c-b']);
   A.valider('v-a-1');
@@ -130,17 +132,20 @@ test('ties keep the list order; follow-ups before close proposals; passes of one
   assert.equal(E.etat.aValider.find((it) => it.id === 'v-a-1'), undefined);
 });
 
-test('smaller delays in the settings prepare the newly due follow-ups and keep earlier drafts', () => {
+test('smaller delays in the settings prepare the newly due follow-ups; an untouched draft takes the new signature, an edited one stays', () => {
   vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-10-09')]);
   boucle('ouverture');
-  const texte = E.etat.aValider[0].texte;
   E.etat.aValider[0].canal = 'sms';
   A.sauverReglages({ signature: '  Paul  ', r1: 3, r2: 10, arret: 15 });
   assert.deepEqual(ids(), ['v-a-1', 'v-b-1']);
-  assert.equal(E.etat.aValider[0].texte, texte);
+  assert.ok(E.etat.aValider[0].texte.endsWith('\nPaul'));
   assert.equal(E.etat.aValider[0].canal, 'sms');
-  assert.ok(E.etat.aValider[1].texte.endsWith('\nPaul'));
-  assert.equal(E.etat.reglages.signature, 'Paul');
+  A.changerTexte('v-a-1', 'Mon texte');
+  A.sauverReglages({ signature: 'Pierre', r1: 3, r2: 10, arret: 15 });
+  assert.equal(E.etat.aValider[0].texte, 'Mon texte');
+  assert.equal(E.etat.aValider[0].avis, 'reglages');
+  assert.ok(E.etat.aValider[1].texte.endsWith('\nPierre'));
+  assert.equal(E.etat.reglages.signature, 'Pierre');
 });
 
 test('the pass keeps its own day and time; later lines of the day do not move them', () => {

@@ -23,6 +23,7 @@ test("the import dialog's own sample", () => {
   assert.deepEqual({ ...q, id: '' }, {
     id: '', numero: 'D-2026-050', client: 'Mme Martin', objet: 'Pose cuisine', montant: 4200,
     dateEnvoi: '2026-10-02', email: 'm.martin@example.com', tel: '', canal: 'email', statut: 'attente', relances: [],
+    premiereProposee: '2026-10-12',
   });
   assert.deepEqual(E.etat.journal.map((l) => l.texte), ['1 devis importé.', `<b>Passage</b>${NB}: 1 devis vérifié. 1 relance préparée (Mme Martin).`]);
   assert.equal(stocke().devis.length, 1);
@@ -31,6 +32,12 @@ test("the import dialog's own sample", () => {
 
 test('column aliases', () => {
   const cas = [
+    // The formula of address, under any of its headers; a title alone greets by title and name.
+    ['client;montant;date;Civilité', 'Durand;1;02/10/2026;Mme', { client: 'Durand', salutation: 'Mme Durand' }],
+    ["client;montant;date;Formule d'appel", 'Roux;1;02/10/2026;Monsieur et Madame Roux', { salutation: 'Monsieur et Madame Roux' }],
+    ['client;montant;date;Interlocuteur', "Garage;1;02/10/2026;Bonjour à toute l'équipe", { salutation: "Bonjour à toute l'équipe" }],
+    ['client;montant;date;Contact', 'Garage;1;02/10/2026;jean@example.com', { salutation: undefined }],
+    ['client;montant;date;formule_d_appel', 'Garage;1;02/10/2026;Madame Durand', { salutation: 'Madame Durand' }],
     // [header line, data line, expected fields]
     ['Client;Montant TTC (€);Date d\'envoi;E-mail;Tél.;N° du devis;Désignation',
       'Dupont;1.234,56;2/10/26;d@example.com;06 11 22 33 44;F-9;Volets PVC',
@@ -215,7 +222,7 @@ test('leaving the example by any road drops its signature but keeps one the user
 test('CSV export: columns, values, file name', () => {
   vide();
   E.etat.devis.push(
-    { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', reponse: { jour: '2026-10-09' },
+    { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', reponse: { jour: '2026-10-09' }, salutation: 'Madame A',
       relances: [{ n: 1, jour: '2026-10-07', heure: '08:40', canal: 'whatsapp' }, { n: 2, jour: '2026-10-08', heure: '17:05', canal: 'email' }] },
     { id: 'b', client: 'B "le grand"', objet: 'X', montant: 2480, dateEnvoi: '2026-01-09', email: '', tel: '06 12 34 56 78', canal: 'fax', statut: 'bizarre' },
     { id: 'c', numero: '', client: 'C', objet: 'Y', montant: 10, dateEnvoi: '2026-12-31', email: '', tel: '', canal: 'sms', statut: 'classe', relances: [{ n: 1 }] },
@@ -224,14 +231,14 @@ test('CSV export: columns, values, file name', () => {
   C.exporterCSV();
   assert.deepEqual(journal.fichiers, [{
     nom: 'devis-2026-10-12-0900.csv', type: 'text/csv;charset=utf-8',
-    contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees\r\n'
-      + 'D-1;Mme A;"Porte; fenêtre";2400,5;02/10/2026;a@example.com;06;Accepté;2;e-mail;09/10/2026;07/10/2026 08:40 WhatsApp, 08/10/2026 17:05 e-mail\r\n'
-      + ';"B ""le grand""";X;2480;09/01/2026;;06 12 34 56 78;bizarre;0;WhatsApp;;\r\n'
-      + ';C;Y;10;31/12/2026;;;Classé sans suite;1;SMS;;',
+    contenu: 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees;formule_d_appel\r\n'
+      + 'D-1;Mme A;"Porte; fenêtre";2400,5;02/10/2026;a@example.com;06;Accepté;2;e-mail;09/10/2026;07/10/2026 08:40 WhatsApp, 08/10/2026 17:05 e-mail;Madame A\r\n'
+      + ';"B ""le grand""";X;2480;09/01/2026;;06 12 34 56 78;bizarre;0;WhatsApp;;;\r\n'
+      + ';C;Y;10;31/12/2026;;;Classé sans suite;1;SMS;;;',
   }]);
   vide();
   C.exporterCSV();
-  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees');
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees;formule_d_appel');
 });
 
 test('backup: the whole record, indented by two spaces', () => {
@@ -469,10 +476,10 @@ test('CSV export: formula-like text gets an apostrophe, amounts and dates do not
     { id: 'c', numero: 'D-3', client: '\rRetour', objet: 'fin ', montant: 10, dateEnvoi: '2026-10-01', email: '', tel: '', canal: 'email', statut: 'attente', relances: [] },
   );
   C.exporterCSV();
-  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees\r\n'
-    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;\r\n`
-    + "D-2;''=SOMME(A1);'\tTab;10;01/10/2026;;''+33 6 12 34 56 78;En attente;0;SMS;;\r\n"
-    + `D-3;"'\rRetour";'fin ;10;01/10/2026;;;En attente;0;e-mail;;`);
+  assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees;formule_d_appel\r\n'
+    + `'-12;"'=HYPERLINK(""http://x"";""Payer"")";'@SOMME;300,5;02/10/2026;'+a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;;\r\n`
+    + "D-2;''=SOMME(A1);'\tTab;10;01/10/2026;;''+33 6 12 34 56 78;En attente;0;SMS;;;\r\n"
+    + `D-3;"'\rRetour";'fin ;10;01/10/2026;;;En attente;0;e-mail;;;`);
   // Imported again, each text comes back exactly as it was, the user's own apostrophes included.
   const { contenu } = journal.fichiers.at(-1);
   vide();
@@ -495,8 +502,15 @@ test('the example exported, erased and imported again comes back whole, and noth
   C.exporterCSV();
   E.remplacerEtat(E.etatVide());
   assert.deepEqual(C.importerCSV(journal.fichiers.at(-1).contenu), { ajoutes: avant.length, erreurs: [] });
+  // The text sent and the answer's note stay in the record and its backups;
+  // the spreadsheet carries the status and the days.
+  const sansTexte = (r) => {
+    const c = { ...r };
+    delete c.texte;
+    return c;
+  };
   const champs = ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse, relances }) =>
-    ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse, relances });
+    ({ numero, client, objet, montant, dateEnvoi, email, tel, canal, statut, reponse: reponse && { jour: reponse.jour }, relances: relances.map(sansTexte) });
   assert.deepEqual(E.etat.devis.map(champs), avant.map(champs));
   // Nothing for the refused quote, and no first follow-up again for the one sent.
   assert.ok(!E.etat.aValider.some((it) => it.devisId === E.etat.devis[3].id));

@@ -28,7 +28,7 @@ globalThis.window = {
 };
 
 globalThis.Elv = creerKit({
-  toast: (msg, duree = 4200) => journal.toasts.push({ texte: typo(msg), duree }),
+  toast: (msg, duree = 4200, bouton = null) => journal.toasts.push({ texte: typo(msg), duree, ...(bouton ? { bouton } : {}) }),
   aujourdhui: () => horloge.jour,
   maintenant: () => horloge.heure,
   horodatage: () => horloge.jour + '-' + horloge.heure.replace(':', ''),

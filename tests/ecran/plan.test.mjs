@@ -1,0 +1,143 @@
+// The follow-up plan through the real page: the wordings in the settings
+// window with their preview and checks, "Relancer maintenant", call-backs, the
+// formula of address in the quote form, and a validation taken back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  preparer, ouvrir, stocke, texte, textes, devis, etatDe, moins, NB,
+} from './aide.mjs';
+
+let env;
+let p;
+before(async () => {
+  env = await preparer();
+  p = env.page;
+  // Links handed to the system are recorded instead of followed.
+  await p.addInitScript(() => {
+    window.liensOuverts = [];
+    HTMLAnchorElement.prototype.click = function clic() {
+      window.liensOuverts.push(this.href);
+    };
+  });
+});
+after(async () => {
+  assert.deepEqual(env.erreurs, []);
+  await env.fermer();
+});
+
+const url = () => env.hote.url;
+const ouvre = (options) => ouvrir(p, url(), options);
+
+test('the settings window: a wording with its live preview, refused when it does not read, saved, then emptied', async () => {
+  await ouvre({ etat: etatDe({ devis: [devis('a', 6, { client: 'Pharmacie du Centre', salutation: 'Madame Durand' })] }) });
+  // The pass runs at the first action: the settings drafting the open item.
+  await p.click('[data-action="reglages"]');
+  const fenetre = p.locator('#form-reglages');
+  assert.match(await fenetre.locator('[data-apercu="r1"]').textContent(), /^Aperçu \(e-mail\) pour Pharmacie du Centre/);
+  await fenetre.locator('[name="r1-email"]').fill('{bonjour}, {client} : devis {numero} du {date}, {jours} jours.\n{signature}');
+  assert.equal(await fenetre.locator('[data-apercu="r1"]').textContent(),
+    `Aperçu (e-mail) pour Pharmacie du Centre\n\nObjet : Devis D-a : Objet a\n\nBonjour Madame Durand, Pharmacie du Centre${NB}: devis D-a du 6 octobre, 6 jours.\nJean Dupont`);
+  await fenetre.locator('[name="r1-court"]').fill('Bonjour {prenom}');
+  assert.equal(await fenetre.locator('[data-apercu="r1"]').textContent(), `Variable inconnue {prenom}.`);
+  await fenetre.locator('button[type="submit"]').click();
+  assert.match(await texte(p, '.toast'), /^Relance 1, texte court \(WhatsApp, SMS\)\u00a0: variable inconnue \{prenom\}/);
+  assert.equal(await p.locator('#form-reglages').count(), 1);
+  await fenetre.locator('[name="r1-court"]').fill('Court {client}');
+  await fenetre.locator('[name="canal-r2"]').selectOption('sms');
+  await fenetre.locator('button[type="submit"]').click();
+  assert.equal(await p.locator('#form-reglages').count(), 0);
+  const s = await stocke(p);
+  assert.deepEqual(s.reglages.modeles, { r1: { email: '{bonjour}, {client} : devis {numero} du {date}, {jours} jours.\n{signature}', court: 'Court {client}' } });
+  assert.deepEqual(s.reglages.canaux, { r1: null, r2: 'sms' });
+  // The settings' pass prepared the follow-up with the new wording.
+  assert.equal(s.aValider[0].texte, `Bonjour Madame Durand, Pharmacie du Centre${NB}: devis D-a du 6 octobre, 6 jours.\nJean Dupont`);
+  // "Revenir aux formulations proposées" empties the step: the drafts take the built-in wording again.
+  await p.click('[data-action="reglages"]');
+  await p.click('[data-revenir="r1"]');
+  assert.equal(await p.locator('[name="r1-email"]').inputValue(), '');
+  assert.match(await p.locator('[data-apercu="r1"]').textContent(), /Bonjour Madame Durand,\n\n/);
+  await p.click('#form-reglages button[type="submit"]');
+  const apres = await stocke(p);
+  assert.deepEqual(apres.reglages.modeles, {});
+  assert.match(apres.aValider[0].texte, /^Bonjour Madame Durand,\n\n/);
+});
+
+test('"Relancer maintenant" on a quote row, a close proposal and in the quote form', async () => {
+  const vieux = devis('v', 25, { relances: [{ n: 1, jour: moins(20) }, { n: 2, jour: moins(10) }], premiereProposee: moins(20) });
+  await ouvre({
+    etat: etatDe({
+      devis: [devis('j', 2), vieux, devis('f', 1)],
+      aValider: [{ id: 'c-v', type: 'classer', devisId: 'v', jour: moins(0), j: 25 }],
+    }),
+  });
+  await p.click('#devis-j [data-action="relancer"]');
+  assert.deepEqual(await textes(p, '#liste-valider .brouillon .qui'), ['Client v', 'Client j']);
+  assert.equal(await p.locator('#devis-j [data-action="relancer"]').count(), 0);
+  await p.click('#c-v [data-action="relancer"]');
+  assert.equal(await p.locator('#c-v').count(), 0);
+  assert.match(await texte(p, '#v-v-3 .statut'), /Relance 3/);
+  await p.click('#devis-f [data-action="editer"]');
+  await p.click('#form-devis [data-action="relancer"]');
+  assert.equal(await p.locator('#form-devis').count(), 0);
+  assert.equal(await p.locator('#v-f-1').count(), 1);
+  assert.deepEqual((await stocke(p)).journal.map((l) => l.texte).slice(-1), ['Relance 1 préparée pour Client f (à votre demande).']);
+});
+
+test('"À rappeler" asks for the day and a note; on that day the call-back opens the telephone', async () => {
+  await ouvre({ etat: etatDe({ devis: [devis('a', 8, { client: 'M. Roux', tel: '06 12 34 56 78' })] }) });
+  await p.click('#devis-a [data-action="rep"][data-type="rappeler"]');
+  assert.equal(await p.locator('#form-rappel [name="rappel"]').inputValue(), '2026-10-19');
+  await p.fill('#form-rappel [name="rappel"]', '2026-10-13');
+  await p.fill('#form-rappel [name="note"]', 'après 18 h');
+  await p.click('#form-rappel button[type="submit"]');
+  const s = await stocke(p);
+  assert.deepEqual(s.devis[0].reponse, { type: 'rappeler', jour: '2026-10-12', rappel: '2026-10-13', note: 'après 18 h' });
+  await p.click('[data-action="jour+1"]');
+  const carte = p.locator('#r-a');
+  assert.equal(await carte.locator('.appel').textContent(), `Rappeler M. Roux — 06${NB}12${NB}34${NB}56${NB}78`);
+  assert.equal(await carte.locator('.note-reponse').textContent(), 'après 18 h');
+  await carte.locator('[data-action="valider"]').click();
+  assert.deepEqual(await p.evaluate(() => window.liensOuverts), ['tel:+33612345678']);
+  assert.match(await texte(p, '#liste-valider .fait'), /Appel à M\. Roux/);
+  // The note shows in the quote form, where it can be changed.
+  await p.click('#devis-a [data-action="editer"]');
+  assert.equal(await p.locator('#form-devis [name="note"]').inputValue(), 'après 18 h');
+});
+
+test('the formula of address in the form redrafts an untouched draft; an edited one keeps its text with a notice; what was sent is listed', async () => {
+  await ouvre({ etat: etatDe({ devis: [devis('a', 6, { client: 'Pharmacie du Centre' }), devis('b', 6, { client: 'Pharmacie du Centre' })], derniereBoucle: '' }) });
+  assert.match(await p.locator('#v-a-1 textarea').inputValue(), /^Bonjour Pharmacie,/);
+  await p.locator('#v-b-1 textarea').fill('Bonjour Pharmacie, mon texte.');
+  for (const id of ['a', 'b']) {
+    await p.click(`#devis-${id} [data-action="editer"]`);
+    await p.fill('#form-devis [name="salutation"]', 'Madame Durand');
+    await p.click('#form-devis button[type="submit"]');
+  }
+  assert.match(await p.locator('#v-a-1 textarea').inputValue(), /^Bonjour Madame Durand,\n\n/);
+  assert.equal(await p.locator('#v-b-1 textarea').inputValue(), 'Bonjour Pharmacie, mon texte.');
+  assert.match(await texte(p, '#v-b-1 .avis-brouillon'), /Le devis a changé/);
+  assert.equal(await p.locator('#v-a-1 .avis-brouillon').count(), 0);
+  // Sent, then listed in the form, newest first, as it went.
+  await p.click('#v-b-1 [data-action="canal"][data-canal="sms"]');
+  await p.click('#v-b-1 [data-action="valider"]');
+  await p.click('#devis-b [data-action="editer"]');
+  assert.deepEqual(await textes(p, '.envois .envoi-texte'), ['Bonjour Pharmacie, mon texte.']);
+  assert.match(await texte(p, '.envois .envoi-tete'), /^Relance 1 · 12.oct\. à 9.h · SMS$/);
+});
+
+test('"Annuler" in the toast takes a validation back within 10 seconds, and says the messaging has opened', async () => {
+  await ouvre({ etat: etatDe({ devis: [devis('a', 6)], derniereBoucle: '' }) });
+  await p.click('#v-a-1 [data-action="valider"]');
+  assert.equal((await p.evaluate(() => window.liensOuverts)).length, 1);
+  assert.match(await texte(p, '.toast'), /Votre messagerie s'est déjà ouverte/);
+  assert.equal((await stocke(p)).devis[0].relances.length, 1);
+  await p.click('.toast .toast-bouton');
+  assert.equal(await p.locator('#v-a-1 textarea').count(), 1);
+  const s = await stocke(p);
+  assert.deepEqual([s.devis[0].relances, s.journal.filter((l) => l.type === 'envoi')], [[], []]);
+  assert.match(await texte(p, '.toast'), /de nouveau à valider/);
+  // After 10 seconds the button is gone.
+  await p.click('#v-a-1 [data-action="valider"]');
+  await p.clock.runFor(10500);
+  assert.equal(await p.locator('.toast .toast-bouton').count(), 0);
+});
