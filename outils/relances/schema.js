@@ -33,6 +33,10 @@ export const estRevision = (v) => Number.isSafeInteger(v) && v >= 0 && v <= REVI
 const decalageSur = (v) => Number.isInteger(v) && v > 0 && v <= DECALAGE_MAX;
 const delai = (v) => Number.isSafeInteger(v) && v > 0;
 const montant = (v) => nombre(v) || texte(v);
+// A step's wordings ({ sujet, email, court } of texts) and a step's channel.
+const modeles = (v) => estObjet(v) && Object.values(v).every((pas) => estObjet(pas) && Object.values(pas).every(texte));
+const canaux = (v) => estObjet(v) && Object.values(v).every((c) => c === null || texte(c));
+const pieceJointe = (v) => v === null || (estObjet(v) && texte(v.nom));
 
 // Numbers and booleans keep their reading; objects and the like become empty,
 // where a text conversion would write "[object Object]" or throw.
@@ -52,6 +56,7 @@ export const SCHEMA = {
     reglages: { objet: 'reglages', sinon: vaut({}), defaut: {} },
     decalage: { type: decalageSur, sinon: vaut(0), defaut: 0 },
     derniereBoucle: { type: texte, sinon: vaut(''), defaut: '' },
+    derniereBoucleHeure: { type: texte, sinon: RETIRER },
     filtre: { type: texte, sinon: vaut('cours'), defaut: 'cours' },
     devis: { liste: 'devis', sinon: REFUSER, requis: true },
     aValider: { liste: 'item', sinon: vaut([]), defaut: [] },
@@ -62,6 +67,8 @@ export const SCHEMA = {
     r1: { type: delai, sinon: vaut(5), defaut: 5 },
     r2: { type: delai, sinon: vaut(12), defaut: 12 },
     arret: { type: delai, sinon: vaut(20), defaut: 20 },
+    modeles: { type: modeles, sinon: RETIRER },
+    canaux: { type: canaux, sinon: RETIRER },
   },
   // What names a quote or counts in it is never guessed: a wrong name or amount
   // could reach a client. What only helps the tool along is repaired.
@@ -79,20 +86,28 @@ export const SCHEMA = {
     relances: { liste: 'relance', sinon: vaut([]), defaut: [] },
     reponse: { objet: 'reponse', sinon: RETIRER },
     reporteJusqu: { type: texte, sinon: RETIRER },
+    salutation: { type: texte, sinon: RETIRER },
+    premiereProposee: { type: texte, sinon: RETIRER },
+    pdf: { type: pieceJointe, sinon: RETIRER },
   },
   relance: {
     n: { type: entier, sinon: ECARTER },
     jour: { type: texte, sinon: ECARTER },
     heure: { type: texte, sinon: ECARTER },
     canal: { type: texte, sinon: ECARTER },
+    texte: { type: texte, sinon: RETIRER },
   },
   reponse: {
     jour: { type: texte, sinon: ECARTER },
+    type: { type: texte, sinon: RETIRER },
+    note: { type: texte, sinon: RETIRER },
+    rappel: { type: texte, sinon: RETIRER },
+    appele: { type: texte, sinon: RETIRER },
   },
   // Items are made again by the next pass: a doubtful one goes.
   item: {
     id: { type: texte, sinon: ECARTER, requis: true },
-    type: { type: (v) => v === 'relance' || v === 'classer', sinon: ECARTER },
+    type: { type: (v) => v === 'relance' || v === 'classer' || v === 'rappel', sinon: ECARTER },
     devisId: { type: texte, sinon: ECARTER },
     n: { type: entier, sinon: ECARTER },
     texte: { type: texte, sinon: RETIRER },
@@ -100,6 +115,8 @@ export const SCHEMA = {
     jour: { type: texte, sinon: ECARTER },
     j: { type: nombre, sinon: ECARTER },
     fait: { objet: 'fait', sinon: ECARTER },
+    modifie: { type: booleen, sinon: RETIRER },
+    avis: { type: texte, sinon: RETIRER },
   },
   fait: {
     jour: { type: texte, sinon: ECARTER },

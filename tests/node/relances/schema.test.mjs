@@ -118,8 +118,21 @@ test('a value nested 100,000 levels deep never reaches the state', () => {
   }
 });
 
-test('fields other parts of the tool may add pass through when harmless', () => {
-  const r = avec('reglages.modeles', { relance1: 'Bonjour', canaux: ['email'] });
+test('the follow-up plan, the PDF and the call-backs keep their fields; a wrong kind there goes, never the record', () => {
+  const r = avec('reglages.modeles', { r1: { sujet: 'Devis {numero}', email: 'Bonjour {client}' } });
+  r.reglages.canaux = { r1: 'email', r2: null };
+  r.aValider.push({ id: 'r-d2', type: 'rappel', devisId: 'd2', texte: 'Rappeler', canal: 'email', modifie: false });
+  const v2 = verifierRecord({ ...JSON.parse(JSON.stringify(r)),
+    reglages: { ...r.reglages, modeles: { r1: { email: { toString: 1 } } }, canaux: 'sms' } });
+  assert.equal(v2.ok, true);
+  assert.deepEqual([v2.record.reglages.modeles, v2.record.reglages.canaux], [undefined, undefined]);
+  const bad = JSON.parse(JSON.stringify(r));
+  bad.devis[0].salutation = ['Madame'];
+  bad.devis[0].pdf = { nom: 1 };
+  const v3 = verifierRecord(bad);
+  assert.equal(v3.ok, true);
+  assert.deepEqual([v3.record.devis[0].salutation, v3.record.devis[0].pdf], [undefined, undefined]);
+
   r.devis[0].salutation = 'Madame';
   r.devis[0].pdf = { nom: 'devis.pdf' };
   r.devis[1].relances[0].texte = 'Bonjour';
@@ -128,6 +141,8 @@ test('fields other parts of the tool may add pass through when harmless', () => 
   const v = verifierRecord(r);
   assert.equal(v.ok, true);
   assert.deepEqual(v.record.reglages.modeles, r.reglages.modeles);
+  assert.deepEqual(v.record.reglages.canaux, r.reglages.canaux);
+  assert.deepEqual(v.record.aValider.at(-1), r.aValider.at(-1));
   assert.deepEqual(v.record.devis[0].pdf, { nom: 'devis.pdf' });
   assert.equal(v.record.devis[0].salutation, 'Madame');
   assert.equal(v.record.devis[1].relances[0].texte, 'Bonjour');
