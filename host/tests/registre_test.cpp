@@ -378,7 +378,8 @@ TEST_F(RegistreReel, laRotationGardeLaDerniereCopieQuiTientDesDevis) {
     long long revision = 2;
     for (int i = 0; i < 11; ++i) {
         maintenant = {2026, 12, 15, 19, i};
-        registre.ecrire(record(++revision, 0), revision);
+        ++revision;
+        registre.ecrire(record(revision, 0), revision);
         EXPECT_FALSE(registre.copier());
         const std::string sansDevis =
             R"({"revision":)" + std::to_string(++revision) + R"(,"journal":[)" + std::to_string(i) + "]}";
