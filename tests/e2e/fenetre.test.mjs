@@ -91,14 +91,14 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
   }
 });
 
+// The same user, so the same data folder: another user's start would claim a port of its own.
 test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sans seconde fenêtre', async () => {
   const fausses = faussesApplications();
   const hote = await demarrerHote({ env: { PATH: fausses.chemin } });
-  const home2 = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   try {
     await attendreFenetre(TITRE, hote.enfant);
     const second = spawn(EXECUTABLE, [], {
-      env: { ...process.env, HOME: home2, XDG_DATA_HOME: '', PATH: fausses.chemin },
+      env: { ...process.env, HOME: hote.home, XDG_DATA_HOME: '', PATH: fausses.chemin },
       stdio: 'ignore',
     });
     const fin = new Promise((r) => second.once('exit', (code, signal) => r({ code, signal })));
@@ -110,7 +110,6 @@ test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sa
     assert.deepEqual(fausses.ouvertures(), []);
   } finally {
     await hote.arreter();
-    rmSync(home2, { recursive: true, force: true });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });
