@@ -95,9 +95,10 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
 test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sans seconde fenêtre', async () => {
   const fausses = faussesApplications();
   const hote = await demarrerHote({ env: { PATH: fausses.chemin } });
+  let second;
   try {
     await attendreFenetre(TITRE, hote.enfant);
-    const second = spawn(EXECUTABLE, [], {
+    second = spawn(EXECUTABLE, [], {
       env: { ...process.env, HOME: hote.home, XDG_DATA_HOME: '', PATH: fausses.chemin },
       stdio: 'ignore',
     });
@@ -109,6 +110,8 @@ test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sa
     assert.equal(fenetres(TITRE).length, 1);
     assert.deepEqual(fausses.ouvertures(), []);
   } finally {
+    // A second start that did not end must not hold the run.
+    if (second && second.exitCode === null && second.signalCode === null) second.kill();
     await hote.arreter();
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
