@@ -78,7 +78,8 @@ async function presser(page, sel) {
 const rangDansFenetre = (page) => page.evaluate(() => {
   const f = document.querySelector('#fenetre-zone .fenetre');
   const arrets = Array.from(f.querySelectorAll('button, a[href], input, select, textarea, [tabindex]'))
-    .filter((x) => !x.disabled && x.tabIndex >= 0);
+    // What is not drawn (a hidden button) is no stop of the Tab key.
+    .filter((x) => !x.disabled && x.tabIndex >= 0 && x.getClientRects().length > 0);
   return { rang: arrets.indexOf(document.activeElement), n: arrets.length };
 });
 
@@ -97,7 +98,8 @@ test('an open window keeps the focus: the page behind is inert and Tab goes roun
       await presser(p, ouvreur);
       if (puis) await presser(p, puis);
       assert.equal(await focus(p), premier);
-      assert.deepEqual((await inertes(p)).sort(), ['bandeau', 'entete', 'page', 'pied-public pas-imprimer']);
+      // The help's text waits in a template beside the page, inert with it.
+      assert.deepEqual((await inertes(p)).sort(), ['aide-texte', 'bandeau', 'entete', 'page', 'pied-public pas-imprimer']);
       // Forwards past the last stop and round again (a date field takes
       // several presses: the same element in a row counts once).
       const { rang: depart, n } = await rangDansFenetre(p);

@@ -262,8 +262,8 @@ test('the CSV export writes a formula-like client name as text', async () => {
   await p.click('[data-action="menu"]');
   const [telechargement] = await Promise.all([p.waitForEvent('download'), p.click('[data-m="exporter"]')]);
   const contenu = (await readFile(await telechargement.path())).toString('utf8');
-  assert.equal(contenu, '\ufeffnumero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees\r\n'
-    + `D-a;"'=HYPERLINK(""http://x.example"";""Payer"")";Objet a;1250,5;09/10/2026;a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;`);
+  assert.equal(contenu, '\ufeffnumero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees;formule_d_appel\r\n'
+    + `D-a;"'=HYPERLINK(""http://x.example"";""Payer"")";Objet a;1250,5;09/10/2026;a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;;`);
 });
 
 test('no error was thrown in the page', () => {

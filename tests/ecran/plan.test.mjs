@@ -92,10 +92,17 @@ test('"À rappeler" asks for the day and a note; on that day the call-back opens
   await p.click('#form-rappel button[type="submit"]');
   const s = await stocke(p);
   assert.deepEqual(s.devis[0].reponse, { type: 'rappeler', jour: '2026-10-12', rappel: '2026-10-13', note: 'après 18 h' });
+  // The simulated next day shows the call-back; a simulation opens nothing.
   await p.click('[data-action="jour+1"]');
-  const carte = p.locator('#r-a');
+  let carte = p.locator('#r-a');
   assert.equal(await carte.locator('.appel').textContent(), `Rappeler M. Roux — 06${NB}12${NB}34${NB}56${NB}78`);
   assert.equal(await carte.locator('.note-reponse').textContent(), 'après 18 h');
+  await carte.locator('[data-action="valider"]').click();
+  assert.deepEqual(await p.evaluate(() => window.liensOuverts), []);
+  // On the day itself the call-back opens the telephone.
+  await ouvre({ etat: etatDe({ derniereBoucle: '2026-10-11', devis: [devis('a', 8, { client: 'M. Roux', tel: '06 12 34 56 78', statut: 'rappeler',
+    reponse: { type: 'rappeler', jour: '2026-10-11', rappel: '2026-10-12', note: 'après 18 h' } })] }) });
+  carte = p.locator('#r-a');
   await carte.locator('[data-action="valider"]').click();
   assert.deepEqual(await p.evaluate(() => window.liensOuverts), ['tel:+33612345678']);
   assert.match(await texte(p, '#liste-valider .fait'), /Appel à M\. Roux/);
