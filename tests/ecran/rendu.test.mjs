@@ -137,6 +137,8 @@ test('close proposals, done items and an item whose quote is gone', async () => 
   assert.deepEqual(await c1.locator('button').evaluateAll((l) => l.map((b) => [b.className, b.dataset.action, b.dataset.id, b.textContent, b.ariaLabel])), [
     ['bouton bouton-encre', 'classer', 'c-d1', 'Classer sans suite', 'Classer sans suite, Client d1'],
     ['bouton bouton-petit', 'plus-tard', 'c-d1', 'Garder 7 jours de plus', 'Garder 7 jours de plus, Client d1'],
+    // A close proposal also offers the next follow-up, today.
+    ['bouton bouton-petit', 'relancer', 'd1', 'Relancer maintenant', 'Relancer maintenant, Client d1'],
   ]);
   assert.equal(await p.locator('#v-d3-1').getAttribute('class'), 'fait');
   assert.equal(await p.locator('#v-d3-1 span').first().innerHTML(), 'Relance 1 envoyée à <b>Léa</b> par WhatsApp');
@@ -256,6 +258,7 @@ test('quote rows: names escaped, dots, pills, answers and filters', async (t) =>
     ['bouton bouton-reponse', 'rep', 'accepte', 'a', 'Accepté', 'Accepté, <i>Ana</i>'],
     ['bouton bouton-reponse', 'rep', 'refuse', 'a', 'Refusé', 'Refusé, <i>Ana</i>'],
     ['bouton bouton-reponse', 'rep', 'rappeler', 'a', 'À rappeler', 'À rappeler, <i>Ana</i>'],
+    ['bouton-texte', 'relancer', undefined, 'a', 'Relancer maintenant', 'Relancer maintenant, <i>Ana</i>'],
   ]);
   assert.deepEqual(await p.locator('#devis-c .points i').evaluateAll((l) => l.map((e) => e.className)), ['plein', '']);
   assert.equal(await p.locator('#devis-c .statut').getAttribute('class'), 'statut statut-contour');
