@@ -207,10 +207,9 @@ test('un enregistrement refusé par le stockage est gardé entier dans le fichie
   await attendre(200);
   assert.notEqual(await toast(page), ECHEC);
 
-  // The storage still holds revision 2: the file's 3, a day ahead, is taken.
+  // The storage still holds revision 2: the file's 3, with the answer, is taken.
   await page.goto(url);
-  await page.waitForFunction(() => !document.getElementById('jour-zero').disabled);
-  assert.match(await page.locator('#aujourdhui').innerText(), /jour simulé, \+1/);
+  await page.waitForFunction(() => document.querySelector('#liste-devis .statut')?.textContent === 'Accepté');
   await page.close();
 });
 
