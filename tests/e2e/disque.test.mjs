@@ -4,10 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
+import { remplir } from '../outils/disque.mjs';
 import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, geometrie, quand } from './bureau.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { dossierDonnees, lireFichierHote } from './stockage.mjs';
@@ -24,24 +25,6 @@ function record(revision, client) {
   };
 }
 
-// Fills a file system to its last byte.
-function remplir(chemin) {
-  const bloc = Buffer.alloc(4096);
-  const fd = openSync(chemin, 'w');
-  try {
-    for (let taille = 4096; taille >= 1; taille >>= 1) {
-      for (;;) {
-        try {
-          writeSync(fd, bloc, 0, taille);
-        } catch {
-          break;
-        }
-      }
-    }
-  } finally {
-    closeSync(fd);
-  }
-}
 
 // The mean grey, 0 to 1, of the strip where the page's short messages show: a
 // message, white on ink, darkens it.

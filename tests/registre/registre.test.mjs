@@ -6,10 +6,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createInterface } from 'node:readline';
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, writeSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
+import { remplir } from '../outils/disque.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
 import { serveurEssai } from '../kit/serveur-essai.mjs';
 
@@ -537,24 +538,6 @@ test('a refused write of the file shows the failure message though the storage t
   await page.close();
 });
 
-// Fills a file system to its last byte.
-function remplir(chemin) {
-  const bloc = Buffer.alloc(4096);
-  const fd = openSync(chemin, 'w');
-  try {
-    for (let taille = 4096; taille >= 1; taille >>= 1) {
-      for (;;) {
-        try {
-          writeSync(fd, bloc, 0, taille);
-        } catch {
-          break;
-        }
-      }
-    }
-  } finally {
-    closeSync(fd);
-  }
-}
 
 test('a full or read-only data folder: every refused write says so though the storage took it, and the next save writes', async (t) => {
   const importer = async (page, client) => {
