@@ -11,7 +11,7 @@ import {
   avecFichier, lireFichierBrut, ecarterFichier, bloquerFichier, listerCopies, lireCopie, revisionDe, rattraperFichier,
   surRecordExterieur, ecouterAutresFenetres, fermer, exterieur, aEcrireAvantFermeture,
 } from './registre.js';
-import { rendre, rendreChange, animerTotal, rendreFiltre } from './rendu.js';
+import { rendre, rendreChange, animerTotal, rendreFiltre, remesurerMessages } from './rendu.js';
 import { ouvrirDevis, quandCopie } from './fenetres.js';
 import { brancherSaisie, saisieCalme } from './saisie.js';
 import { installerFilm } from './film.js';
@@ -157,6 +157,15 @@ function commencer({ fichier, avis }) {
     else verifier();
   });
   window.addEventListener('pagehide', ecrireEnAttente);
+  let mesure = 0;
+  const remesurer = () => {
+    if (!mesure) mesure = requestAnimationFrame(() => { mesure = 0; remesurerMessages(); });
+  };
+  if (document.fonts) {
+    document.fonts.addEventListener('loadingdone', remesurer);
+    document.fonts.ready.then(remesurer);
+  }
+  window.addEventListener('resize', remesurer);
 }
 
 export function demarrer() {

@@ -406,6 +406,13 @@ function ajusterHauteurs(zones) {
   zones.forEach((z, i) => { z.style.height = `${hauteurs[i]}px`; });
 }
 
+// The messages were measured with the fonts of the moment and at the window's
+// width: a face that arrives later, or another width, wraps them otherwise and
+// would leave each area too tall or cut.
+export function remesurerMessages() {
+  ajusterHauteurs(document.querySelectorAll('textarea.message'));
+}
+
 function pilule(d) {
   const N = nbRelances(d);
   if (d.statut === 'attente' && N >= 1) return `<span class="statut statut-stylo">Relancé ${N}×</span>`;

@@ -34,10 +34,15 @@ function processusWeb(pid) {
   return trouves;
 }
 
+// The button is reached from its message by the keyboard: the two engines wrap
+// the message's lines differently, so a place measured in the browser may miss
+// the button below it in the window, never the tall message itself.
 async function validerUnEnvoi(hote, id, fausses, etat) {
-  const { x, y } = await position(hote.url, '[data-action="valider"]', { etat });
+  const { x, y } = await position(hote.url, 'textarea.message', { etat });
   const avant = fausses.ouvertures().length;
   cliquer(id, x, y);
+  await attendre(300);
+  touche(id, 'Tab', 'Return');
   const ouvertes = await attendreOuvertures(fausses, avant + 1);
   assert.match(ouvertes.at(-1), /^(mailto:|sms:|https:\/\/wa\.me\/)/);
   return attendreEtat(hote.home, hote.port, (e) => envois(e) === envois(etat) + 1);
@@ -67,7 +72,10 @@ test('la fenêtre reste l\'outil', async (t) => {
       assert.ok(web, 'un processus web');
       process.kill(web, 'SIGKILL');
       await quand(() => processusWeb(hote.enfant.pid).some((p) => p !== web), 'un nouveau processus web', undefined, 200);
-      await attendre(1500);
+      // The window goes blank until the new process has drawn the page again.
+      await attendre(500);
+      await attendreDessin(id);
+      await attendre(1000);
       // Validating again counts from the sendings made before: the page took
       // its state back (a page starting afresh would have saved the example).
       etat = await validerUnEnvoi(hote, id, fausses, etat);

@@ -36,7 +36,9 @@ export async function demarrerHote({ env = {}, home, executable = EXECUTABLE, la
   const dossier = home || mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const [programme, ...args] = [...lanceur, executable];
   const enfant = spawn(programme, args, {
-    env: { ...process.env, HOME: dossier, XDG_DATA_HOME: '', ...env },
+    // The browser that places elements and checks pages runs on French time:
+    // so does the tool, or near midnight the two would not be on the same day.
+    env: { ...process.env, HOME: dossier, XDG_DATA_HOME: '', TZ: process.env.TZ || 'Europe/Paris', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let sortie = '';
