@@ -161,10 +161,7 @@ function commencer({ fichier, avis }) {
   const remesurer = () => {
     if (!mesure) mesure = requestAnimationFrame(() => { mesure = 0; remesurerMessages(); });
   };
-  if (document.fonts) {
-    document.fonts.addEventListener('loadingdone', remesurer);
-    document.fonts.ready.then(remesurer);
-  }
+  if (document.fonts) document.fonts.ready.then(remesurer);
   window.addEventListener('resize', remesurer);
 }
 

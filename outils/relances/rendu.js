@@ -398,19 +398,31 @@ export function ajusterHauteur(zone) {
   if (voulue > parseFloat(zone.style.height)) zone.style.height = `${voulue}px`;
 }
 
+// What each area was measured with: the fonts of the moment and its width. A
+// face that arrives later, or another width, wraps the text otherwise and
+// would leave the area too tall or cut; only those areas are measured again,
+// so that nothing else is laid out anew.
+const mesures = new WeakMap();
+const policesPretes = () => !document.fonts || document.fonts.status === 'loaded';
+export function remesurerMessages() {
+  const polices = policesPretes();
+  const perimees = Array.from(document.querySelectorAll('textarea.message')).filter((z) => {
+    const m = mesures.get(z);
+    return m && ((polices && !m.polices) || m.largeur !== z.clientWidth);
+  });
+  if (perimees.length) ajusterHauteurs(perimees);
+}
+
 // Same sizing for many areas, with one layout for all instead of one per area.
 // A new area has no height of its own yet: it needs no 'auto' first.
 function ajusterHauteurs(zones) {
   for (const z of zones) if (z.style.height) z.style.height = 'auto';
   const hauteurs = Array.from(zones, (z) => Math.min(z.scrollHeight + 4, HAUTEUR_MAX));
-  zones.forEach((z, i) => { z.style.height = `${hauteurs[i]}px`; });
-}
-
-// The messages were measured with the fonts of the moment and at the window's
-// width: a face that arrives later, or another width, wraps them otherwise and
-// would leave each area too tall or cut.
-export function remesurerMessages() {
-  ajusterHauteurs(document.querySelectorAll('textarea.message'));
+  const conditions = { polices: policesPretes() };
+  zones.forEach((z, i) => {
+    z.style.height = `${hauteurs[i]}px`;
+    mesures.set(z, { ...conditions, largeur: z.clientWidth });
+  });
 }
 
 function pilule(d) {

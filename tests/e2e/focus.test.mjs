@@ -3,18 +3,27 @@
 // end of the page and scrolled there.
 import { test } from 'node:test';
 import { spawnSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
 import { attendre, attendreDessin, attendreFenetre, cliquer, position, quand, touche } from './bureau.mjs';
 import { attendreEtat } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 
-// The picture of the page under the header (the left column), as a digest:
-// the same while the page has not moved.
-function empreinte(id) {
-  const r = spawnSync('import', ['-window', id, '-crop', '600x600+0+100', '-format', '%#', 'info:'], { encoding: 'utf8' });
-  return r.stdout.trim();
+// The picture of the page under the header (the left column), kept in a file.
+// A page that moved differs by thousands of pixels; a corner drawn again may
+// differ by a few, which is no move.
+function photo(id, fichier) {
+  spawnSync('import', ['-window', id, '-crop', '600x600+0+100', '+repage', fichier]);
+  return fichier;
 }
+function ecart(id, repos) {
+  const r = spawnSync('compare', ['-metric', 'AE', repos, photo(id, `${repos}.maintenant.png`), 'null:'], { encoding: 'utf8' });
+  return Number.parseFloat(r.stderr) || Infinity;
+}
+const IMMOBILE = 100;
 
 test('« + Devis » ouvert en haut puis fermé par Échap, « Annuler » ou « × » : la page reste en haut', async () => {
   const hote = await demarrerHote();
@@ -27,7 +36,7 @@ test('« + Devis » ouvert en haut puis fermé par Échap, « Annuler » ou « �
     const annuler = await position(hote.url, '#form-devis [data-fermer]', { avant: avecFenetre });
     const croix = await position(hote.url, '.fermer', { avant: avecFenetre });
     await attendre(1500);
-    const repos = empreinte(id);
+    const repos = photo(id, join(mkdtempSync(join(tmpdir(), 'tavolin-focus-')), 'repos.png'));
 
     const fermetures = [
       ['Échap', () => touche(id, 'Escape')],
@@ -37,11 +46,11 @@ test('« + Devis » ouvert en haut puis fermé par Échap, « Annuler » ou « �
     ];
     for (const [nom, fermer] of fermetures) {
       cliquer(id, ajouter.x, ajouter.y);
-      await quand(() => empreinte(id) !== repos, 'la fenêtre du devis ouverte', 20000, 200);
+      await quand(() => ecart(id, repos) > IMMOBILE, 'la fenêtre du devis ouverte', 20000, 200);
       await attendre(500);
       fermer();
       // Back to the same picture: the window gone and the page not moved.
-      await quand(() => empreinte(id) === repos, `la page en haut après ${nom}`, 10000, 200);
+      await quand(() => ecart(id, repos) <= IMMOBILE, `la page en haut après ${nom}`, 10000, 200);
     }
   } finally {
     await hote.arreter();
