@@ -117,7 +117,7 @@ export function colonnesParChamp(entetes, champs) {
 
 // A row that is no quote: a total ("Total", "Total général", "Sous-total")
 // or the header again (a file made of several pasted exports).
-const TOTAL = /^(?:sous )?totaux?(?: |$)/;
+const TOTAL = /^(?:sous.?)?(?:total|totaux)(?: |$)/;
 
 export function horsDevis(cellules, entetes) {
   const pleines = cellules.map(plie).filter(Boolean);
