@@ -112,6 +112,7 @@ function brancherImport(fenetre) {
   let version = 0;
   let lecture = null;
   let attente = 0;
+  let chargement = null;
 
   const table = () => {
     if (!fichier) return { texte: texte.value };
@@ -163,9 +164,11 @@ function brancherImport(fenetre) {
     nom.hidden = false;
     nom.textContent = choisi.nom + ' · ' + taille(choisi.taille ?? choisi.octets.length) + ' · lecture…';
     const v = ++version;
-    // The file's name shows before a long read starts.
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    const lu_ = await lireFichierImport(choisi);
+    // The file's name shows before a long read starts; an import asked
+    // meanwhile waits for the file.
+    chargement = new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))).then(() => lireFichierImport(choisi));
+    const lu_ = await chargement;
+    chargement = null;
     if (v !== version || !fenetre.isConnected) return;
     fichier = lu_;
     nom.textContent = choisi.nom + ' · ' + taille(choisi.taille ?? choisi.octets.length);
@@ -196,6 +199,7 @@ function brancherImport(fenetre) {
   go.addEventListener('click', async () => {
     if (go.disabled) return;
     go.disabled = true;
+    if (chargement) await chargement.catch(() => {});
     const r = importerLecture(await lire());
     go.disabled = false;
     fenetre.querySelector('.progres').hidden = true;
