@@ -102,7 +102,8 @@ function brancherImport(fenetre) {
   const feuille = fenetre.querySelector('#csv-feuille');
   const zoneApercu = fenetre.querySelector('#csv-apercu');
   const go = fenetre.querySelector('#csv-go');
-  const progres = progresDans(fenetre, 'Lecture en cours');
+  const progresLecture = progresDans(fenetre, 'Lecture en cours');
+  const progresImport = progresDans(fenetre, 'Import en cours');
 
   // What is read: the chosen file's rows (never put in the text box, which
   // a large file would freeze), else the pasted text; the columns the user set.
@@ -119,7 +120,7 @@ function brancherImport(fenetre) {
     return fichier.refus ? { refus: fichier.refus } : fichier.feuilles[fichier.feuille];
   };
 
-  function lire() {
+  function lire(progres = progresLecture) {
     clearTimeout(attente);
     const v = version;
     if (lecture && lecture.version === v) return lecture.promesse;
@@ -139,7 +140,7 @@ function brancherImport(fenetre) {
     if (!garderChamps) champs = null;
     clearTimeout(attente);
     if (aussitot) lire();
-    else attente = setTimeout(lire, ATTENTE_FRAPPE_MS);
+    else attente = setTimeout(() => lire(), ATTENTE_FRAPPE_MS);
   }
 
   texte.addEventListener('input', () => {
@@ -200,7 +201,7 @@ function brancherImport(fenetre) {
     if (go.disabled) return;
     go.disabled = true;
     if (chargement) await chargement.catch(() => {});
-    const r = importerLecture(await lire());
+    const r = importerLecture(await lire(progresImport));
     go.disabled = false;
     fenetre.querySelector('.progres').hidden = true;
     if ((r.ajoutes || r.misAJour) && fenetre.isConnected) fermerFenetre();
