@@ -9,22 +9,23 @@ import { buildSync } from 'esbuild';
 
 const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
-// Path under the page → file of the build's dependencies (or, as { module },
-// a module bundled here with what it imports), and its type. PDF.js's
+// Path under the page → file of the build's dependencies (or, as { module,
+// format }, a script bundled here with what it imports), and its type. PDF.js's
 // "legacy" build: the current one uses language features that WebKitGTK 4.1
 // lacks. Its worker is a module of its own, loaded by PDF.js from beside it.
 export const ACTIFS = [
   ['lecteurs/pdf.min.mjs', 'node_modules/pdfjs-dist/legacy/build/pdf.min.mjs', 'text/javascript; charset=utf-8'],
   ['lecteurs/pdf.worker.min.mjs', 'node_modules/pdfjs-dist/legacy/build/pdf.worker.min.mjs',
     'text/javascript; charset=utf-8'],
-  ['lecteurs/tableur.min.mjs', { module: 'outils/relances/tableur-lecteur.js' }, 'text/javascript; charset=utf-8'],
+  ['lecteurs/tableur.min.js', { module: 'outils/relances/tableur-lecteur.js', format: 'iife' },
+    'text/javascript; charset=utf-8'],
 ];
 
 // The same language level as the page's own scripts.
 function octetsDe(source) {
   if (typeof source === 'string') return readFileSync(resolve(racine, source));
   const r = buildSync({
-    entryPoints: [resolve(racine, source.module)], bundle: true, format: 'esm', minify: true, target: 'es2020',
+    entryPoints: [resolve(racine, source.module)], bundle: true, format: source.format, minify: true, target: 'es2020',
     write: false, legalComments: 'eof', absWorkingDir: racine,
   });
   return r.outputFiles[0].contents;

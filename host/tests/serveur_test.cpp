@@ -297,7 +297,7 @@ TEST_F(ServeurPage, LesRessourcesEmbarqueesALeurCheminSeulement) {
     std::vector<std::string> chemins;
     for (const auto& a : actifs) chemins.emplace_back(a.chemin);
     EXPECT_EQ(chemins, (std::vector<std::string>{"/lecteurs/pdf.min.mjs", "/lecteurs/pdf.worker.min.mjs",
-                                                 "/lecteurs/tableur.min.mjs"}));
+                                                 "/lecteurs/tableur.min.js"}));
     const std::string fin = " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (const auto& a : actifs) {
         SCOPED_TRACE(std::string(a.chemin));
@@ -326,7 +326,7 @@ TEST_F(ServeurPage, LesRessourcesEmbarqueesALeurCheminSeulement) {
         }
     }
     for (const char* autre : {"/lecteurs/", "/lecteurs", "/lecteurs/pdf.mjs", "/pdf.min.mjs",
-                              "/lecteurs/tableur.mjs", "/tableur.min.mjs"}) {
+                              "/lecteurs/tableur.mjs", "/tableur.min.js"}) {
         SCOPED_TRACE(autre);
         Connexion cx(port);
         ASSERT_TRUE(cx.ouverte());

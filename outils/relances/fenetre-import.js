@@ -144,7 +144,9 @@ function brancherImport(fenetre) {
   }
 
   texte.addEventListener('input', () => {
-    if (fichier) {
+    // Typing leaves a file behind, even one still being read.
+    chargement = null;
+    if (fichier || !nom.hidden) {
       fichier = null;
       nom.hidden = true;
       feuilles.hidden = true;

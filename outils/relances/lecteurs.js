@@ -1,4 +1,4 @@
-// The large readers (PDF.js, the spreadsheet reader) are not in the page: each
+// The large readers (PDF.js here) are not in the page: each
 // is fetched from beside it (the host serves it from memory) the first time a
 // file needs it, so that the page's start never pays for them.
 

@@ -1,12 +1,39 @@
 // A file chosen for the import made rows, whatever it is: a spreadsheet
-// through the reader fetched on demand, any other file as CSV text in the
-// encoding it was saved in. Nothing here changes the state.
-import { chargeur } from './lecteurs.js';
-import { lireClasseur } from './classeur.js';
+// through the reader's worker, fetched from beside the page when needed, any
+// other file as CSV text in the encoding it was saved in. Nothing here
+// changes the state.
 import { tableDuTexte, LIGNES_MAX } from './fichiers.js';
 import { trouverEntete } from './colonnes.js';
 
-const chargerTableur = chargeur('lecteurs/tableur.min.mjs');
+const TRAVAILLEUR = 'lecteurs/tableur.min.js';
+// A damaged file can keep the library reading for ever: past this, it is refused.
+const LECTURE_MAX_MS = 60000;
+
+// lireClasseur's answer, from a worker of its own for each file.
+function lireDansTravailleur(octets, rangeesMax) {
+  return new Promise((resoudre) => {
+    let travailleur;
+    try {
+      travailleur = new Worker(new URL(TRAVAILLEUR, document.baseURI).href);
+    } catch {
+      resoudre({ refus: 'lecteur' });
+      return;
+    }
+    let minuteur = 0;
+    const fin = (r) => {
+      clearTimeout(minuteur);
+      travailleur.terminate();
+      resoudre(r);
+    };
+    minuteur = setTimeout(() => fin({ refus: 'illisible' }), LECTURE_MAX_MS);
+    travailleur.onmessage = (e) => fin(e.data);
+    travailleur.onerror = (e) => {
+      e.preventDefault();
+      fin({ refus: 'lecteur' });
+    };
+    travailleur.postMessage({ octets, rangeesMax });
+  });
+}
 
 // Rows read past the import's limit: enough to say the sheet is too long.
 const MARGE = 50;
@@ -34,13 +61,7 @@ export async function lireFichierImport({ nom, octets }) {
     const table = tableDuTexte(Elv.decoderTexte(octets));
     return table.refus ? table : { feuilles: [{ nom: '', ...table }], feuille: 0 };
   }
-  let XLSX;
-  try {
-    XLSX = await chargerTableur();
-  } catch {
-    return { refus: REFUS_FICHIER.lecteur };
-  }
-  const r = lireClasseur(XLSX, octets, LIGNES_MAX + MARGE);
+  const r = await lireDansTravailleur(octets, LIGNES_MAX + MARGE);
   if (r.refus) return { refus: REFUS_FICHIER[r.refus] };
   const feuilles = r.feuilles.filter((f) => f.lignes.length);
   if (!feuilles.length) return { feuilles: [{ nom: '', lignes: [], rangs: [] }], feuille: 0 };

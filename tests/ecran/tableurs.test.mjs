@@ -47,7 +47,7 @@ test('chaque format du même tableur donne le même aperçu et les mêmes devis'
     await ouvrirImport(p);
     await choisir(p, fichiers.chemin(nom));
     await attendreLibelle(p, `Importer${NB}: 2 ajoutés, 1 refusé`);
-    assert.equal(demandes.includes('/lecteurs/tableur.min.mjs'), !nom.endsWith('.csv'), nom + ' : lecteur chargé');
+    assert.equal(demandes.includes('/lecteurs/tableur.min.js'), !nom.endsWith('.csv'), nom + ' : lecteur chargé');
     assert.equal(await p.locator('#csv-texte').inputValue(), '', nom);
     assert.match(await p.locator('#csv-nom').textContent(), new RegExp(`^${nom.replace('.', '\\.')} · \\d+ Ko$`));
     assert.deepEqual(await champsChoisis(p), CHAMPS_ATTENDUS, nom);
@@ -103,7 +103,7 @@ test('le choix des colonnes change la lecture, revient au fichier suivant ; le s
   assert.deepEqual(apres.map((d) => [d.id, d.montant]), avant.map((d) => [d.id, d === avant[0] ? 1200.6 : 2400]));
 });
 
-test('un fichier protégé, un fichier trop long : refusés, rien ne change', async () => {
+test('un fichier protégé, abîmé ou trop long : refusé ou laissé, la page répond, rien ne change', async () => {
   const p = s.page;
   await ouvrir(p, s.hote.url, { etat: etatDe() });
   await ouvrirImport(p);
@@ -118,6 +118,18 @@ test('un fichier protégé, un fichier trop long : refusés, rien ne change', as
   assert.equal(await toast(p), message);
   assert.equal((await stocke(p)).devis.length, 0);
 
+  // A damaged workbook that the library would read for ever: the page goes on,
+  // and a text pasted meanwhile is what the import takes.
+  const abime = Buffer.from([0x50, 0x4b, 0x03, 0x04, 20, 0, 0, 0, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8]);
+  await choisir(p, { name: 'abime.xlsx', mimeType: 'application/octet-stream', buffer: abime });
+  await p.waitForFunction(() => /lecture…$/.test(document.getElementById('csv-nom').textContent));
+  await p.fill('#csv-texte', 'client;montant;date\nMme Vite;10;02/10/2026');
+  assert.equal(await p.locator('#csv-nom').isHidden(), true);
+  await p.click('#csv-go');
+  assert.equal(await toast(p), '1 devis importé.');
+  assert.deepEqual((await stocke(p)).devis.map((d) => d.client), ['Mme Vite']);
+  await ouvrirImport(p);
+
   // 50,000 rows: refused from the file, which never reaches the text box.
   const lignes = ['client;montant;date'];
   for (let i = 0; i < 50000; i++) lignes.push(`Client ${i};${i};02/10/2026`);
@@ -126,6 +138,6 @@ test('un fichier protégé, un fichier trop long : refusés, rien ne change', as
   assert.equal(await p.locator('#csv-texte').inputValue(), '');
   await p.click('#csv-go');
   assert.match(await toast(p), /^Fichier trop long/);
-  assert.equal((await stocke(p)).devis.length, 0);
+  assert.equal((await stocke(p)).devis.length, 1);
   assert.deepEqual(s.erreurs, []);
 });
