@@ -5,17 +5,31 @@
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { buildSync } from 'esbuild';
 
 const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
-// Path under the page → file of the build's dependencies, and its type. PDF.js's
+// Path under the page → file of the build's dependencies (or, as { module,
+// format }, a script bundled here with what it imports), and its type. PDF.js's
 // "legacy" build: the current one uses language features that WebKitGTK 4.1
 // lacks. Its worker is a module of its own, loaded by PDF.js from beside it.
 export const ACTIFS = [
   ['lecteurs/pdf.min.mjs', 'node_modules/pdfjs-dist/legacy/build/pdf.min.mjs', 'text/javascript; charset=utf-8'],
   ['lecteurs/pdf.worker.min.mjs', 'node_modules/pdfjs-dist/legacy/build/pdf.worker.min.mjs',
     'text/javascript; charset=utf-8'],
+  ['lecteurs/tableur.min.js', { module: 'outils/relances/tableur-lecteur.js', format: 'iife' },
+    'text/javascript; charset=utf-8'],
 ];
+
+// The same language level as the page's own scripts.
+function octetsDe(source) {
+  if (typeof source === 'string') return readFileSync(resolve(racine, source));
+  const r = buildSync({
+    entryPoints: [resolve(racine, source.module)], bundle: true, format: source.format, minify: true, target: 'es2020',
+    write: false, legalComments: 'eof', absWorkingDir: racine,
+  });
+  return r.outputFiles[0].contents;
+}
 
 // One string literal per 64 bytes, escaped in octal: quicker to compile than an
 // array of numbers, and the same on every compiler.
@@ -37,7 +51,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const entrees = [];
   const definitions = [];
   ACTIFS.forEach(([chemin, source, type], i) => {
-    const octets = readFileSync(resolve(racine, source));
+    const octets = octetsDe(source);
     const copie = join(dossierPage, chemin);
     mkdirSync(dirname(copie), { recursive: true });
     writeFileSync(copie, octets);

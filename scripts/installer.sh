@@ -21,7 +21,7 @@ case "$quoi" in
   ecran) paquets=("${construction[@]}" "${ecran[@]}") ;;
   test) paquets=("${construction[@]}" "${ecran[@]}" libgtest-dev googletest g++-mingw-w64-x86-64
                  wine wine64 clang-format shellcheck nsis dpkg-dev lintian desktop-file-utils
-                 libreoffice-writer-nogui) ;;
+                 libreoffice-writer-nogui libreoffice-calc-nogui) ;;
   *) echo "Usage : scripts/installer.sh [run|lint|ecran|test]" >&2; exit 2 ;;
 esac
 command -v node >/dev/null 2>&1 || paquets+=(nodejs npm)

@@ -296,7 +296,8 @@ TEST_F(ServeurPage, LesRessourcesEmbarqueesALeurCheminSeulement) {
     const auto actifs = tavolin::actifs();
     std::vector<std::string> chemins;
     for (const auto& a : actifs) chemins.emplace_back(a.chemin);
-    EXPECT_EQ(chemins, (std::vector<std::string>{"/lecteurs/pdf.min.mjs", "/lecteurs/pdf.worker.min.mjs"}));
+    EXPECT_EQ(chemins, (std::vector<std::string>{"/lecteurs/pdf.min.mjs", "/lecteurs/pdf.worker.min.mjs",
+                                                 "/lecteurs/tableur.min.js"}));
     const std::string fin = " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (const auto& a : actifs) {
         SCOPED_TRACE(std::string(a.chemin));
@@ -324,7 +325,8 @@ TEST_F(ServeurPage, LesRessourcesEmbarqueesALeurCheminSeulement) {
             EXPECT_EQ(*r, c.reponse);
         }
     }
-    for (const char* autre : {"/lecteurs/", "/lecteurs", "/lecteurs/pdf.mjs", "/pdf.min.mjs"}) {
+    for (const char* autre : {"/lecteurs/", "/lecteurs", "/lecteurs/pdf.mjs", "/pdf.min.mjs",
+                              "/lecteurs/tableur.mjs", "/tableur.min.js"}) {
         SCOPED_TRACE(autre);
         Connexion cx(port);
         ASSERT_TRUE(cx.ouverte());

@@ -101,7 +101,7 @@ export function decoderTexte(octets) {
 
 // Resolves once a file is chosen (null when the choice becomes empty); a
 // cancelled chooser never resolves, and the caller simply does nothing more.
-// With `brut`, the file's bytes come as they are ({ nom, octets }), undecoded.
+// With `brut`, the file's bytes come as they are ({ nom, taille, octets }), undecoded.
 export function choisirFichier(accept, { brut = false } = {}) {
   return new Promise((resoudre, rejeter) => {
     const champ = document.createElement('input');
@@ -114,7 +114,7 @@ export function choisirFichier(accept, { brut = false } = {}) {
         return;
       }
       fichier.arrayBuffer().then((octets) => {
-        resoudre(brut ? { nom: fichier.name, octets: new Uint8Array(octets) }
+        resoudre(brut ? { nom: fichier.name, taille: fichier.size, octets: new Uint8Array(octets) }
           : { nom: fichier.name, texte: decoderTexte(octets) });
       }, rejeter);
     });

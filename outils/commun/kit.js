@@ -12,7 +12,7 @@ import {
 import { telChiffres, telInter, telAffiche, telValide } from './telephone.js';
 import { liens, creerOuvrirLien, copier } from './liens.js';
 import { creerStock } from './stock.js';
-import { creerTelecharger, choisirFichier } from './fichiers.js';
+import { creerTelecharger, choisirFichier, decoderTexte } from './fichiers.js';
 import { csv, colonne } from './csv.js';
 import { creerToast } from './toast.js';
 import { COCHE_SVG } from './coche.js';
@@ -70,6 +70,7 @@ export function creerKit({ FILM = false, params = new URLSearchParams(), ...effe
     stock,
     telecharger: creerTelecharger(FILM),
     choisirFichier,
+    decoderTexte,
     horodatage,
     csv,
     colonne,

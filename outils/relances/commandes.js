@@ -9,9 +9,10 @@ import {
 import { boucle, changerJour, revenirAujourdhui } from './boucle.js';
 import * as actions from './actions.js';
 import {
-  lireCSVParTranches, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes, viderEtat, epuiser,
-  reglagesHorsExemple,
+  lireTableParTranches, tableDuTexte, ajouterLus, messageImport, texteExport, texteSauvegarde, restaurerParEtapes,
+  viderEtat, epuiser, reglagesHorsExemple, appliquerImport, sansExemple,
 } from './fichiers.js';
+import { correspondanceAuto, signature } from './colonnes.js';
 import { copierAvantChangement, noterEnvoi, avecFichier, listerCopies, lireCopie } from './registre.js';
 import { avecPieces, ecrirePdf, supprimerPdf, ouvrirPdf, courrielAvecPdf } from './pieces.js';
 import { texteResultats } from './resultats.js';
@@ -276,19 +277,54 @@ async function derouler(etapes, progres) {
   }
 }
 
+// The columns the user chose for files with these headers, remembered with
+// the settings (a few sets of headers at most, the latest kept).
+const CHOIX_GARDES = 20;
+const choixMemorise = (entetes) => {
+  const choix = etat.reglages.colonnesImport;
+  return choix && Object.hasOwn(choix, signature(entetes)) ? choix[signature(entetes)] : undefined;
+};
+
+function memoriserChoix({ entetes, champs }) {
+  const cle = signature(entetes);
+  const choix = { ...(etat.reglages.colonnesImport ?? {}) };
+  delete choix[cle];
+  if (champs.join('|') !== correspondanceAuto(entetes).join('|')) choix[cle] = champs.slice();
+  const cles = Object.keys(choix);
+  for (const k of cles.slice(0, Math.max(0, cles.length - CHOIX_GARDES))) delete choix[k];
+  if (Object.keys(choix).length) etat.reglages.colonnesImport = choix;
+  else delete etat.reglages.colonnesImport;
+}
+
+// A table's rows read for the import (lireTableParTranches), with the
+// columns the user chose (`champs`) or those remembered for its headers.
+const etapesLecture = (table, champs) => lireTableParTranches(table, jour(), { champs: champs ?? choixMemorise });
+
+// What an import of these rows would do, without doing it: the quotes added,
+// updated and refused, as the import button says.
+export function compterImport(lecture) {
+  if (lecture.refus) return { ajoutes: 0, misAJour: 0, refuses: 0 };
+  const base = etat.exemple ? sansExemple(etat) : etat;
+  const r = appliquerImport(base, lecture.lus, { J: jour(), creerId: () => '' });
+  return { ajoutes: r.ajoutes, misAJour: r.misAJour, refuses: lecture.erreurs.length };
+}
+
 // Saved only when quotes came in; the toast stays 7000 ms then, as the
 // dialog closes under it. A refused file changes nothing.
-function* etapesImport(texte) {
-  const { lus, erreurs, refus: refusTexte } = yield* lireCSVParTranches(texte);
+export function importerLecture(lecture) {
+  const { lus, erreurs, refus: refusTexte } = lecture;
   if (refusTexte) {
     Elv.toast(refusTexte);
     return { ajoutes: 0, erreurs, refus: refusTexte };
   }
-  yield 0.8;
   let compte = { ajoutes: 0, misAJour: 0 };
   if (lus.length) {
     copierAvantChangement();
-    compte = agir(() => ajouterLus(lus));
+    compte = agir(() => {
+      const c = ajouterLus(lus);
+      memoriserChoix(lecture);
+      return c;
+    });
   }
   // `misAJour` only when quotes already there were updated.
   const r = { ajoutes: compte.ajoutes, erreurs };
@@ -298,10 +334,24 @@ function* etapesImport(texte) {
   return r;
 }
 
+function* etapesImport(texte) {
+  const lecture = yield* etapesLecture(tableDuTexte(texte));
+  yield 0.8;
+  return importerLecture(lecture);
+}
+
 export const importerCSV = (texte) => epuiser(etapesImport(texte));
 
 // The same, a slice at a time (the import window), with its progress.
 export const importerCSVSuivi = (texte, progres) => derouler(etapesImport(texte), progres);
+
+// A pasted text ({ texte }) or a file's table read a slice at a time, with
+// the counts of compterImport.
+export async function lireImport(source, champs, progres) {
+  const table = source.texte === undefined ? source : tableDuTexte(source.texte);
+  const lecture = await derouler(etapesLecture(table, champs), progres);
+  return { ...lecture, compte: compterImport(lecture) };
+}
 
 // Both give the record itself, also during a simulation.
 export function exporterCSV() {

@@ -3,11 +3,12 @@
 import { etat, CANAUX, LIBELLES_REPONSE, devisPar, jour, etatExemple, enSimulation } from './etat.js';
 import {
   enregistrerDevis, supprimerDevis, enregistrerReglages, repondre,
-  importerCSVSuivi, exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
+  exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
   avecCopies, copiesAutomatiques, restaurerCopie,
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
 import { partiePdf, brancherPdf } from './formulaire-pdf.js';
+import { ouvrirImport } from './fenetre-import.js';
 import {
   rediger, sujet, defautModele, etape, CHAMPS_MODELE, VARIABLES,
 } from './redaction.js';
@@ -90,10 +91,10 @@ export function fermerFenetre() {
 
 // A long import or restore shows how far it is, once it has taken this long.
 const PROGRES_APRES_MS = 500;
-const BARRE = '<progress class="progres" max="100" value="0" hidden></progress>';
+export const BARRE = '<progress class="progres" max="100" value="0" hidden></progress>';
 
 // The progress callback of the commands, drawing into the window's bar.
-function progresDans(fenetre, libelle) {
+export function progresDans(fenetre, libelle) {
   return (part, ecoule) => {
     const barre = fenetre.querySelector('.progres');
     if (!barre || ecoule < PROGRES_APRES_MS) return;
@@ -103,7 +104,7 @@ function progresDans(fenetre, libelle) {
   };
 }
 
-const champ = (libelle, controle) => `<label class="champ"><span>${libelle}</span>${controle}</label>`;
+export const champ = (libelle, controle) => `<label class="champ"><span>${libelle}</span>${controle}</label>`;
 const ligne = (...champs) => `<div class="grille-champs">${champs.join('')}</div>`;
 const saisie = (attributs, valeur) => `<input ${attributs} value="${esc(valeur)}">`;
 const ACTIONS_FIN = '<button type="button" class="bouton" data-fermer="1">Annuler</button>'
@@ -246,38 +247,6 @@ export function ouvrirMenu() {
       const b = e.target.closest('[data-m]');
       const cle = b && b.getAttribute('data-m');
       if (cle && Object.hasOwn(faire, cle)) faire[cle]();
-    });
-  });
-}
-
-export function ouvrirImport() {
-  const gras = (noms) => noms.map((n) => `<b>${n}</b>`).join(', ');
-  const corps = '<div class="formulaire">'
-    + '<p class="discret">Exportez vos devis depuis votre tableur ou votre logiciel en CSV. Colonnes reconnues : '
-    + `${gras(['client', 'objet', 'montant', "date d'envoi"])}, et si possible ${gras(['numéro', 'e-mail', 'téléphone'])}`
-    + '. Les devis sont ajoutés « en attente ».</p>'
-    + '<pre class="exemple-csv" tabindex="0">numero;client;objet;montant;date_envoi;email;telephone\n'
-    + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;mme.martin@example.com;</pre>'
-    + champ('Coller le contenu du fichier', '<textarea id="csv-texte" placeholder="Collez ici, ou choisissez un fichier"></textarea>')
-    + (etat.exemple ? '<p class="discret">Les devis d\'exemple seront retirés.</p>' : '')
-    + BARRE
-    + '<div class="actions"><button type="button" class="bouton" id="csv-fichier">Choisir un fichier…</button>'
-    + '<button type="button" class="bouton bouton-plein" id="csv-go">Importer</button></div></div>';
-  ouvrirFenetre('Importer des devis', corps, (fenetre) => {
-    const texte = fenetre.querySelector('#csv-texte');
-    fenetre.querySelector('#csv-fichier').addEventListener('click', async () => {
-      const fichier = await Elv.choisirFichier('.csv,text/csv,.txt');
-      if (fichier) texte.value = fichier.texte;
-    });
-    const go = fenetre.querySelector('#csv-go');
-    // One import at a time: the button waits while a long one runs.
-    go.addEventListener('click', async () => {
-      if (go.disabled) return;
-      go.disabled = true;
-      const r = await importerCSVSuivi(texte.value, progresDans(fenetre, 'Import en cours'));
-      go.disabled = false;
-      fenetre.querySelector('.progres').hidden = true;
-      if ((r.ajoutes || r.misAJour) && fenetre.isConnected) fermerFenetre();
     });
   });
 }

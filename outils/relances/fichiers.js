@@ -9,23 +9,12 @@ import { rediger, canalDe, formuleLue } from './redaction.js';
 import { SIGNATURE_EXEMPLE, devisSaisis } from './exemple.js';
 import { boucle } from './boucle.js';
 import { apresAujourdhui, verifierContacts, motifMontant, extrait } from './actions.js';
+import {
+  ALIAS, correspondanceAuto, indexEntete, colonnesParChamp, horsDevis,
+} from './colonnes.js';
 
-// Aliases of each field, tried in order against the folded headers. Status,
-// channel, answer day and follow-ups sent come from the tool's own export.
-export const ALIAS = {
-  client: ['client', 'nom', 'societe'],
-  montant: ['montant', 'total', 'prix', 'ttc', 'ht'],
-  dateEnvoi: ['date d envoi', 'date envoi', 'envoye', 'date'],
-  email: ['email', 'e mail', 'e-mail', 'mail', 'courriel'],
-  tel: ['telephone', 'tel', 'portable', 'mobile'],
-  numero: ['numero', 'n ', 'ref', 'devis'],
-  objet: ['objet', 'designation', 'description', 'travaux', 'libelle'],
-  statut: ['statut'],
-  canal: ['canal', 'relancer par'],
-  reponse: ['reponse le', 'date de reponse', 'date reponse'],
-  relances: ['relances envoyees'],
-  salutation: ['civilite', 'formule d appel', 'contact', 'interlocuteur'],
-};
+// The aliases live with the column matching; kept here for this module's readers.
+export { ALIAS };
 
 // What one import takes: beyond these the file is refused whole, before
 // anything changes (a bigger file is split, a huge cell is not a quote).
@@ -50,7 +39,12 @@ const parNom = (table) => {
     return m.get(plie(v));
   };
 };
-const statutDe = parNom(LIBELLES_STATUT);
+// Other programs' statuses, folded: a signed quote is accepted, a lost one
+// refused, a sent one waits; a draft was never sent and is not imported.
+export const BROUILLON = 'brouillon';
+const STATUTS_AUTRES = { signe: 'accepte', perdu: 'refuse', envoye: 'attente', brouillon: BROUILLON };
+const statutLu = parNom(LIBELLES_STATUT);
+const statutDe = (v) => statutLu(v) ?? STATUTS_AUTRES[plie(v)];
 const canalDeNom = parNom(CANAUX);
 
 // One sent follow-up as the export writes it: "07/10/2026 08:40 WhatsApp".
@@ -136,47 +130,97 @@ function lireRangee(val, porte, J) {
   return { candidat };
 }
 
-// Rows already split into cells (`lignes`, the header first; `rangs`, each
-// one's row in the file) into quote candidates and refusal texts, in row order,
-// or the whole file refused (`refus`). Nothing here touches the state. A
-// generator: it yields the share of the reading done, so that a long import can
-// let the screen breathe (epuiser runs it at once).
-export function* lireLignesParTranches(lignes, rangs, J = jour()) {
+// Rows shown before an import, as read.
+export const APERCU_LIGNES = 5;
+
+// Rows already split into cells (`lignes`; `rangs`, each one's row in the
+// file) into quote candidates and refusal texts, in row order, or the whole
+// file refused (`refus`). The header is the first row that names fields
+// (rows above it are titles); `champs` (or a function of the headers giving
+// it), when it fits these headers, says each column's field, otherwise the
+// headers do. Rows that are no quote (a
+// total, the header again, blank rows) are passed over and counted in
+// `ignorees`, drafts in `brouillons`. `total`: the file's row count when only
+// its first rows were read. Also gives what the preview shows: `entetes`,
+// `champs`, `apercu` ({ rang, cellules }). Nothing here touches the state. A
+// generator: it yields the share of the reading done, so that a long import
+// can let the screen breathe (epuiser runs it at once).
+export function* lireLignesParTranches(lignes, rangs, J = jour(), { champs: choisis, total = 0 } = {}) {
   const lus = [];
   const erreurs = [];
-  const recs = Elv.csv.enregistrements(lignes);
-  if (recs.length > LIGNES_MAX) return { lus, erreurs, refus: TROP_DE_LIGNES(recs.length) };
-  const entetes = recs.length ? lignes[0].map(plie) : [];
-  const colonnes = new Set(Object.keys(ALIAS).filter((c) => ALIAS[c].some((a) => entetes.some((h) => h.startsWith(a)))));
-  const porte = (champ) => colonnes.has(champ);
+  const h = indexEntete(lignes);
+  const entetes = lignes.length ? lignes[h].map((c) => String(c ?? '')) : [];
+  const voulus = typeof choisis === 'function' ? choisis(entetes) : choisis;
+  const champs = Array.isArray(voulus) && voulus.length === entetes.length ? voulus : correspondanceAuto(entetes);
+  const vide = { lus, erreurs, ignorees: 0, brouillons: 0, entetes, champs, apercu: [] };
+  const premier = h + 1;
+  const dernierRang = rangs.at(-1) ?? 0;
+  const nombreLignes = Math.max(lignes.length - premier, total > dernierRang ? total - (rangs[h] ?? 0) : 0);
+  if (nombreLignes > LIGNES_MAX) return { ...vide, refus: TROP_DE_LIGNES(nombreLignes) };
+  const colonnes = colonnesParChamp(entetes, champs);
+  const porte = (champ) => Object.hasOwn(colonnes, champ);
+  const apercu = [];
+  // Blank rows were dropped by the reading: the gaps in the row numbers.
+  let ignorees = lignes.length > premier ? rangs.at(-1) - rangs[h] - (lignes.length - premier) : 0;
+  let brouillons = 0;
   yield 0.2;
-  for (let i = 0; i < recs.length; i++) {
-    const rec = recs[i];
-    const N = rangs[i + 1];
-    for (const k in rec) if (String(rec[k]).length > CELLULE_MAX) return { lus: [], erreurs: [], refus: CELLULE_TROP_LONGUE(N) };
+  for (let i = premier; i < lignes.length; i++) {
+    const cellules = lignes[i];
+    const N = rangs[i];
+    for (const c of cellules) if (String(c).length > CELLULE_MAX) return { ...vide, refus: CELLULE_TROP_LONGUE(N) };
+    if (apercu.length < APERCU_LIGNES) apercu.push({ rang: N, cellules: cellules.map((c) => String(c ?? '')) });
+    if (horsDevis(cellules, entetes)) {
+      ignorees++;
+      continue;
+    }
     // Cells come trimmed, or exactly as this tool's export protected them.
-    const val = (champ) => Elv.colonne(rec, ...ALIAS[champ]);
+    const val = (champ) => {
+      for (const k of colonnes[champ] ?? []) {
+        const v = k < cellules.length ? Elv.csv.valeurCellule(String(cellules[k] ?? '')) : '';
+        if (v !== '') return v;
+      }
+      return '';
+    };
+    if (porte('statut') && statutDe(val('statut')) === BROUILLON) {
+      brouillons++;
+      continue;
+    }
     const { candidat, erreur } = lireRangee(val, porte, J);
     if (erreur) erreurs.push('ligne ' + N + ' ' + erreur);
     else lus.push({ ligne: N, ...candidat });
-    if (i % TRANCHE === TRANCHE - 1) yield 0.2 + (0.6 * i) / recs.length;
+    if ((i - premier) % TRANCHE === TRANCHE - 1) yield 0.2 + (0.6 * (i - premier)) / (lignes.length - premier);
   }
-  return { lus, erreurs };
+  return { lus, erreurs, ignorees, brouillons, entetes, champs, apercu };
 }
 
-// A CSV text into quote candidates (lireLignesParTranches).
-export function* lireCSVParTranches(texte, J = jour()) {
+// A pasted or decoded text made rows ({ lignes, rangs }), or refused whole
+// ({ refus }). A text that plainly holds more rows than an import takes is
+// refused from its line ends alone, before the rows are split.
+export function tableDuTexte(texte) {
+  const t = String(texte ?? '');
+  if (!t.includes('"')) {
+    const pleines = t.split(/\r\n|\r|\n/).reduce((n, l) => n + (/[^\s;,]/.test(l) ? 1 : 0), 0);
+    if (pleines - 1 > LIGNES_MAX) return { refus: TROP_DE_LIGNES(pleines - 1) };
+  }
   // A quoted cell left open has swallowed an unknown number of rows: the whole text is refused.
-  const { lignes, rangs, guillemet } = Elv.csv.analyser(texte);
+  const { lignes, rangs, guillemet } = Elv.csv.analyser(t);
   if (guillemet) {
     return {
-      lus: [], erreurs: [],
       refus: 'Guillemet non refermé à la ligne ' + guillemet + ' : aucun devis importé. '
         + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.',
     };
   }
-  return yield* lireLignesParTranches(lignes, rangs, J);
+  return { lignes, rangs };
 }
+
+// A table (tableDuTexte, or a spreadsheet's sheet) into quote candidates.
+export function* lireTableParTranches(table, J = jour(), choix = {}) {
+  if (table.refus) return { lus: [], erreurs: [], ignorees: 0, brouillons: 0, entetes: [], champs: [], apercu: [], refus: table.refus };
+  return yield* lireLignesParTranches(table.lignes, table.rangs, J, { total: table.total, ...choix });
+}
+
+// A CSV text into quote candidates.
+export const lireCSVParTranches = (texte, J = jour(), choix = {}) => lireTableParTranches(tableDuTexte(texte), J, choix);
 
 // Runs a stepped task to its end at once and gives its result.
 export function epuiser(etapes) {

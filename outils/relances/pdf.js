@@ -1,26 +1,13 @@
-// Reads a quote's PDF in the page with PDF.js, which is fetched from beside the
-// page (the host serves it from memory) only the first time a PDF is chosen.
+// Reads a quote's PDF in the page with PDF.js, fetched the first time a PDF is chosen.
 import { lignesDe, estScan, champsDuDevis } from './lecture-pdf.js';
+import { chargeur } from './lecteurs.js';
 
-const LECTEUR = 'lecteurs/pdf.min.mjs';
 const TRAVAILLEUR = 'lecteurs/pdf.worker.min.mjs';
 
-let chargement = null;
-
-function chargerLecteur() {
-  if (!chargement) {
-    const base = document.baseURI;
-    // A variable address: the bundler leaves the import to the engine.
-    const adresse = new URL(LECTEUR, base).href;
-    chargement = import(adresse).then((pdfjs) => {
-      pdfjs.GlobalWorkerOptions.workerSrc = new URL(TRAVAILLEUR, base).href;
-      return pdfjs;
-    });
-    // A failed load is tried again at the next PDF.
-    chargement.catch(() => { chargement = null; });
-  }
-  return chargement;
-}
+const chargerLecteur = chargeur('lecteurs/pdf.min.mjs', (pdfjs, base) => {
+  pdfjs.GlobalWorkerOptions.workerSrc = new URL(TRAVAILLEUR, base).href;
+  return pdfjs;
+});
 
 async function morceauxDe(document) {
   const morceaux = [];

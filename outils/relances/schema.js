@@ -36,6 +36,7 @@ const montant = (v) => nombre(v) || texte(v);
 // A step's wordings ({ sujet, email, court } of texts) and a step's channel.
 const modeles = (v) => estObjet(v) && Object.values(v).every((pas) => estObjet(pas) && Object.values(pas).every(texte));
 const canaux = (v) => estObjet(v) && Object.values(v).every((c) => c === null || texte(c));
+const colonnesImport = (v) => estObjet(v) && Object.values(v).every((l) => Array.isArray(l) && l.every(texte));
 const pieceJointe = (v) => v === null || (estObjet(v) && texte(v.nom));
 
 // Numbers and booleans keep their reading; objects and the like become empty,
@@ -69,6 +70,8 @@ export const SCHEMA = {
     arret: { type: delai, sinon: vaut(20), defaut: 20 },
     modeles: { type: modeles, sinon: RETIRER },
     canaux: { type: canaux, sinon: RETIRER },
+    // The import's columns chosen by the user, by set of headers.
+    colonnesImport: { type: colonnesImport, sinon: RETIRER },
   },
   // What names a quote or counts in it is never guessed: a wrong name or amount
   // could reach a client. What only helps the tool along is repaired.

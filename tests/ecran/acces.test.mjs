@@ -26,6 +26,12 @@ const WINDOWS = [
   ['quote form of an existing quote', '#liste-devis [data-action="editer"]'],
   ['File menu', '[data-action="menu"]'],
   ['import window', async (p) => { await p.click('[data-action="menu"]'); await p.click('[data-m="importer"]'); }],
+  ['import window with its preview and column choosers', async (p) => {
+    await p.click('[data-action="menu"]');
+    await p.click('[data-m="importer"]');
+    await p.fill('#csv-texte', 'N° devis;Client;Montant;Date;Note\nD-1;Mme A;100;02/10/2026;x\nD-2;;5;02/10/2026;y');
+    await p.waitForSelector('#csv-apercu select[data-colonne]');
+  }],
   ['settings window', '#carte-boucle [data-action="reglages"]'],
 ];
 

@@ -54,7 +54,6 @@ test('files as spreadsheets save them import with their accents, amounts and tel
     const choix = p.waitForEvent('filechooser');
     await p.click('#csv-fichier');
     await (await choix).setFiles({ name: nom, mimeType: 'text/csv', buffer: fixture(nom) });
-    await p.waitForFunction(() => document.getElementById('csv-texte').value !== '');
     await p.click('#csv-go');
     assert.equal(await toast(p), '3 devis importés.', nom);
     assert.equal(await fenetres(p), 0);

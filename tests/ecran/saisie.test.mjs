@@ -309,8 +309,9 @@ test('the import window: its two toasts', async () => {
   await p.click('[data-m="importer"]');
   assert.equal(await p.locator('.fenetre .discret').last().textContent(), "Les devis d'exemple seront retirés.");
   assert.equal(await p.locator('.fenetre .discret').first().innerHTML(),
-    'Exportez vos devis depuis votre tableur ou votre logiciel en CSV. Colonnes reconnues : <b>client</b>, <b>objet</b>, '
-    + "<b>montant</b>, <b>date d'envoi</b>, et si possible <b>numéro</b>, <b>e-mail</b>, <b>téléphone</b>. Les devis sont ajoutés « en attente ».");
+    'Choisissez le fichier de votre tableur ou de votre logiciel de devis (.xlsx, .xls, .ods, .csv, .txt, .tsv), ou collez '
+    + 'ses lignes. Colonnes reconnues : <b>client</b>, <b>objet</b>, <b>montant</b>, <b>date d\'envoi</b>, et si possible '
+    + '<b>numéro</b>, <b>e-mail</b>, <b>téléphone</b>, <b>statut</b>. Un devis déjà là (même numéro, même client) est mis à jour.');
   await p.fill('#csv-texte', 'client;montant;date');
   await p.click('#csv-go');
   assert.equal(await toast(p), `Aucun devis reconnu. Vérifiez la ligne d'en-tête.`);
@@ -405,8 +406,11 @@ test('File menu: a backup restored, a file that is not one, and a CSV file read 
   const choix = p.waitForEvent('filechooser');
   await p.click('#csv-fichier');
   await (await choix).setFiles(fichier('\ufeffclient;montant;date\nMme Ré;12;02/10/2026', 'devis.csv'));
-  await p.waitForFunction(() => document.getElementById('csv-texte').value !== '');
-  assert.equal(await p.locator('#csv-texte').inputValue(), 'client;montant;date\nMme Ré;12;02/10/2026');
+  // The file is read beside the text box, never into it; its preview and counts show.
+  await p.waitForSelector('#csv-apercu table');
+  assert.equal(await p.locator('#csv-texte').inputValue(), '');
+  assert.equal(await p.locator('#csv-nom').textContent(), 'devis.csv · 1 Ko');
+  assert.equal(await p.locator('#csv-go').textContent(), `Importer${NB}: 1 ajouté`);
   assert.equal((await stocke(p)).devis.length, 1, 'nothing imported yet');
   await p.click('#csv-go');
   assert.equal(await toast(p), '1 devis importé.');

@@ -4,6 +4,6 @@ export const MEMBRES = [
   'nombre', 'arrondi', 'lireNombre', 'lireMontant', 'JOURS', 'MOIS', 'iso', 'versDate', 'ajouterJours', 'ecartJours',
   'jourSemaine', 'dateLongue', 'dateCourte', 'dateNum', 'dateMoyenne', 'majuscule', 'DATE_FILM',
   'aujourdhui', 'maintenant', 'heure', 'minutes', 'hm', 'lireDate', 'telChiffres', 'telInter',
-  'telAffiche', 'telValide', 'liens', 'ouvrirLien', 'copier', 'stock', 'telecharger', 'choisirFichier',
+  'telAffiche', 'telValide', 'liens', 'ouvrirLien', 'copier', 'stock', 'telecharger', 'choisirFichier', 'decoderTexte',
   'horodatage', 'csv', 'colonne', 'toast', 'COCHE_SVG', 'etatServeur', 'moteur', 'agent', 'film',
 ];

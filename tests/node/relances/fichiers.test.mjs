@@ -48,10 +48,18 @@ test('column aliases', () => {
       'SCI\t"2 400,50"\t02.10.2026\ts@example.com\t\t7\tToit', { client: 'SCI', montant: 2400.5, dateEnvoi: '2026-10-02', email: 's@example.com', numero: '7', objet: 'Toit' }],
     ['client;HT;date envoi;N°;description', 'A;1,250;02/10/2026;55;Porte',
       { client: 'A', montant: 1.25, numero: '', objet: 'Porte' }],
-    // The first alias with a value wins; an empty cell lets the next alias speak. Each alias
-    // looks at its first matching column only: "tel" finds "telephone" again, not "tel".
+    // The best-named column with a value wins; an empty cell lets the next column of the field speak.
     ['client;nom;montant;total;date;telephone;tel', ';Martin;;300;02/10/2026;;0699887766',
-      { client: 'Martin', montant: 300, tel: '' }],
+      { client: 'Martin', montant: 300, tel: '0699887766' }],
+    // Other programs' headers; TTC rather than HT, whichever comes first.
+    ["Réf.;Tiers;Intitulé;Montant HT;Total TTC;Date de création;Mail;Tél.", 'F-2;SARL Bois;Parquet;100;120;03/10/2026;;0611223344',
+      { numero: 'F-2', client: 'SARL Bois', objet: 'Parquet', montant: 120, dateEnvoi: '2026-10-03', tel: '0611223344' }],
+    ['NUMERO_DEVIS;RAISON-SOCIALE;TITRE;MONTANT_TTC;DATE_EMISSION;COURRIEL', 'F-3;Roux;Mur;50;04/10/2026;r@example.com',
+      { numero: 'F-3', client: 'Roux', objet: 'Mur', montant: 50, dateEnvoi: '2026-10-04', email: 'r@example.com' }],
+    // A client column and a contact beside it: the contact is the greeting.
+    ['Client;Contact;Montant;Date du devis', 'Garage Roux;Monsieur Roux;10;02/10/2026',
+      { client: 'Garage Roux', salutation: 'Monsieur Roux' }],
+    ['Contact;Montant;Date du devis', 'Mme Lenoir;10;02/10/2026', { client: 'Mme Lenoir' }],
   ];
   for (const [tete, ligne, attendu] of cas) {
     vide();
@@ -524,10 +532,11 @@ test('a file written before the new columns still imports, its statuses read', (
     + 'D-2;M. B;Toit;100;01/10/2026;;06 12 34 56 78;En attente;0\r\n'
     + 'D-3;C;Y;10;30/09/2026;;;Signé;0';
   const r = C.importerCSV(ancien);
-  assert.deepEqual(r.erreurs, ['ligne 4 statut inconnu « Signé » (attendu En attente, Accepté, Refusé, À rappeler ou Classé sans suite)']);
+  assert.deepEqual(r.erreurs, []);
   assert.deepEqual(E.etat.devis.map((q) => [q.numero, q.statut, q.reponse, q.relances, q.canal]), [
     ['D-1', 'refuse', { jour: '2026-10-12' }, [], 'email'],
     ['D-2', 'attente', undefined, [], 'whatsapp'],
+    ['D-3', 'accepte', { jour: '2026-10-12' }, [], 'whatsapp'],
   ]);
 });
 
