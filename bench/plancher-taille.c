@@ -34,7 +34,7 @@ typedef int prise_t;
 #define ACTIFS "/dev/null"
 #endif
 #define ACTIF(nom, chemin, type, fichier)                                                                    \
-    __asm__(SECTION ".balign 16\n" #nom ":\n.incbin \"" fichier "\"\n" #nom "_fin:\n.byte 0\n.previous\n");  \
+    __asm__(SECTION ".balign 16\n" #nom ":\n.incbin \"" fichier "\"\n" #nom "_fin:\n.byte 0\n.text\n");      \
     extern const char nom[] __asm__(#nom), nom##_fin[] __asm__(#nom "_fin");
 #include ACTIFS
 #undef ACTIF
@@ -146,7 +146,7 @@ static HWND fenetre;
 static wchar_t adresse[64];
 static ICoreWebView2Controller* controleur;
 
-static HRESULT STDMETHODCALLTYPE interface(void* moi, REFIID iid, void** sortie) {
+static HRESULT STDMETHODCALLTYPE demande(void* moi, REFIID iid, void** sortie) {
     (void)iid;
     *sortie = moi;
     return S_OK;
@@ -171,7 +171,7 @@ static HRESULT STDMETHODCALLTYPE controleurPret(
     return S_OK;
 }
 static ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerVtbl VTABLE_CONTROLEUR = {
-    (void*)interface, (void*)reference, (void*)reference, controleurPret};
+    (void*)demande, (void*)reference, (void*)reference, controleurPret};
 static ICoreWebView2CreateCoreWebView2ControllerCompletedHandler SUR_CONTROLEUR = {&VTABLE_CONTROLEUR};
 
 static HRESULT STDMETHODCALLTYPE
@@ -183,7 +183,7 @@ environnementPret(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* mo
     return S_OK;
 }
 static ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerVtbl VTABLE_ENVIRONNEMENT = {
-    (void*)interface, (void*)reference, (void*)reference, environnementPret};
+    (void*)demande, (void*)reference, (void*)reference, environnementPret};
 static ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler SUR_ENVIRONNEMENT = {&VTABLE_ENVIRONNEMENT};
 
 static LRESULT CALLBACK procedure(HWND h, UINT m, WPARAM w, LPARAM l) {

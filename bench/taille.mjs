@@ -57,7 +57,7 @@ function executables() {
   const chargeur = join(DOSSIER, 'chargeur_msvc.o');
   execFileSync('x86_64-w64-mingw32-g++-posix', ['-O2', '-c', '-DUNICODE', '-D_UNICODE', '-DWIN32_LEAN_AND_MEAN',
     '-DNOMINMAX', '-o', chargeur, join(RACINE, 'host/plateforme/windows/chargeur_msvc.cpp')]);
-  execFileSync('x86_64-w64-mingw32-g++-posix', ['-O2', '-s', ...SECTIONS, '-mwindows', '-static', '-static-libgcc',
+  execFileSync('x86_64-w64-mingw32-g++-posix', ['-O2', '-s', '-w', ...SECTIONS, '-mwindows', '-static', '-static-libgcc',
     '-static-libstdc++', '-x', 'c', `-DACTIFS="${win.h}"`, `-I${join(sdk, 'include')}`, '-o', plancherWin, SOURCE,
     '-x', 'none', chargeur, join(sdk, 'libWebView2LoaderStatic.a'), '-lole32', '-ladvapi32', '-luser32',
     '-lversion', '-lws2_32']);
