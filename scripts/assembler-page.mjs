@@ -1,7 +1,9 @@
 // Assembles the one self-contained page document from its template.
 // Directives in the template, each alone in an HTML comment:
-//   <!--@css chemin-->   the stylesheet inline, its woff2 url(...) turned into data URLs
-//   <!--@js chemin-->    the ES module bundled by esbuild into one strict, immediately-run script
+//   <!--@css chemin-->   the stylesheet minified inline, its woff2 url(...) turned into data URLs
+//                        (the handwriting face cut to its glyphs, see polices.mjs)
+//   <!--@js chemin-->    the ES module bundled and minified by esbuild into one strict,
+//                        immediately-run script
 //   <!--@html chemin-->  a markup fragment, as it is
 //   <!--@md chemin-->    a Markdown text (the help, also read on its own) as markup
 // and {{nom}} anywhere is replaced by the build-time constant of that name.
@@ -9,12 +11,15 @@
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { buildSync } from 'esbuild';
+import { buildSync, transformSync } from 'esbuild';
 import { marked } from 'marked';
+import { octetsPolice } from './polices.mjs';
 
 const racine = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const GABARIT = 'outils/relances/page.html';
 const CONSTANTES = JSON.parse(readFileSync(resolve(racine, 'constantes.json'), 'utf8'));
+// The engines the page runs in: Chromium (WebView2 on Windows) and WebKitGTK 4.1.
+const MOTEURS = ['chrome109', 'safari15'];
 
 function constantes(texte, origine) {
   return texte.replace(/\{\{(\w+)\}\}/g, (tout, nom) => {
@@ -25,9 +30,9 @@ function constantes(texte, origine) {
 
 function feuille(chemin) {
   const fichier = resolve(racine, chemin);
-  const css = readFileSync(fichier, 'utf8');
-  return css.replace(/url\(\s*(["']?)([^"')]+\.woff2)\1\s*\)/g, (tout, q, lien) => {
-    const octets = readFileSync(resolve(dirname(fichier), lien));
+  const css = transformSync(readFileSync(fichier, 'utf8'), { loader: 'css', minify: true, target: MOTEURS }).code;
+  return css.trimEnd().replace(/url\(\s*(["']?)([^"')]+\.woff2)\1\s*\)/g, (tout, q, lien) => {
+    const octets = octetsPolice(resolve(dirname(fichier), lien));
     return `url(data:font/woff2;base64,${octets.toString('base64')})`;
   });
 }
@@ -39,6 +44,7 @@ function script(chemin) {
     bundle: true,
     format: 'iife',
     target: 'es2020',
+    minify: true,
     charset: 'utf8',
     legalComments: 'none',
     banner: { js: '"use strict";' },

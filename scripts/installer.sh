@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 quoi=${1:-run}
 
 construction=(g++ cmake make pkg-config xz-utils nlohmann-json3-dev
-              libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils)
+              libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils fonttools python3-brotli)
 ecran=(chromium xvfb xauth xdotool x11-utils sqlite3 ffmpeg imagemagick libxtst-dev libxdamage-dev)
 case "$quoi" in
   run) paquets=("${construction[@]}") ;;

@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <future>
@@ -34,51 +36,111 @@ std::string empreinteDossier(const std::filesystem::path& dossier) {
     return texte;
 }
 
+namespace {
+
+// The probe's answer head, read until its blank line, at most this much.
+constexpr size_t TETE_SONDE_MAX = 16 * 1024;
+
+bool memeNom(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view rogne(std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+}
+
+// The status of an answer head and the value of the folder header (its first
+// one); status 0 when the head is not HTTP/1.x.
+int lireTete(std::string_view tete, std::string& nomme) {
+    const auto finLigne = tete.find("\r\n");
+    std::string_view ligne = tete.substr(0, finLigne);
+    if (ligne.size() < 12 || (ligne.substr(0, 9) != "HTTP/1.1 " && ligne.substr(0, 9) != "HTTP/1.0 "))
+        return 0;
+    int statut = 0;
+    for (char c : ligne.substr(9, 3)) {
+        if (c < '0' || c > '9') return 0;
+        statut = statut * 10 + (c - '0');
+    }
+    if (ligne.size() > 12 && ligne[12] != ' ') return 0;
+    bool trouve = false;
+    for (size_t debut = finLigne + 2; debut < tete.size();) {
+        const auto fin = tete.find("\r\n", debut);
+        const std::string_view entete = tete.substr(debut, fin - debut);
+        debut = fin == std::string_view::npos ? tete.size() : fin + 2;
+        const auto deuxPoints = entete.find(':');
+        if (deuxPoints == std::string_view::npos) continue;
+        if (!trouve && memeNom(entete.substr(0, deuxPoints), ENTETE_DOSSIER)) {
+            nomme = std::string(rogne(entete.substr(deuxPoints + 1)));
+            trouve = true;
+        }
+    }
+    return statut;
+}
+
+} // namespace
+
 bool dejaOuvert(int port, std::string_view empreinte) {
     using horloge = std::chrono::steady_clock;
     const auto echeance = horloge::now() + DELAI_SONDE;
+    const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(DELAI_SONDE);
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(DELAI_SONDE - secondes);
 
-    httplib::Client client("127.0.0.1", port);
-    client.set_address_family(AF_INET);
-    client.set_connection_timeout(DELAI_SONDE);
-    client.set_read_timeout(DELAI_SONDE);
-    client.set_write_timeout(DELAI_SONDE);
+    // A plain socket and one request written by hand: the library's client
+    // would bring all of its request and answer handling for these few bytes.
+    httplib::Error erreur = httplib::Error::Success;
+    const socket_t sock = httplib::detail::create_client_socket(
+        "127.0.0.1", std::string(), port, AF_INET, false, nullptr, secondes.count(), micro.count(),
+        secondes.count(), micro.count(), secondes.count(), micro.count(), std::string(), erreur);
+    if (sock == INVALID_SOCKET) return false;
 
-    // The library bounds each step, not the whole request: a peer that sends its
-    // answer a byte at a time would hold the start-up for ever. A watcher cuts
-    // the socket at the deadline.
+    // The socket's time limits bound each step, not the whole request: a peer
+    // that sends its answer a byte at a time would hold the start-up for ever.
+    // A watcher cuts the socket at the deadline.
     std::mutex verrou;
     std::condition_variable fini;
     bool termine = false;
     std::thread veilleur([&] {
         std::unique_lock attente(verrou);
-        if (fini.wait_until(attente, echeance, [&] { return termine; })) return;
-        // Until the request notices: the cut only reaches a socket in use.
-        while (!termine) {
-            attente.unlock();
-            client.stop();
-            attente.lock();
-            fini.wait_for(attente, std::chrono::milliseconds(5), [&] { return termine; });
-        }
+        if (!fini.wait_until(attente, echeance, [&] { return termine; }))
+            httplib::detail::shutdown_socket(sock);
     });
 
-    int statut = 0;
-    std::string nomme;
-    client.Get(
-        std::string(ROUTE_SONDE), httplib::Headers{},
-        [&](const httplib::Response& reponse) {
-            statut = reponse.status;
-            nomme = reponse.get_header_value(std::string(ENTETE_DOSSIER));
-            return false; // the body is not read
-        },
-        [](const char*, size_t) { return false; });
+    const std::string requete = "GET " + std::string(ROUTE_SONDE) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+    std::string tete;
+    bool envoye = true;
+    for (size_t fait = 0; fait < requete.size() && envoye;) {
+        const auto n = httplib::detail::send_socket(sock, requete.data() + fait, requete.size() - fait,
+                                                    CPPHTTPLIB_SEND_FLAGS);
+        envoye = n > 0;
+        if (envoye) fait += static_cast<size_t>(n);
+    }
+    bool complete = false;
+    char tampon[1024];
+    while (envoye && !complete && tete.size() < TETE_SONDE_MAX) {
+        const auto n = httplib::detail::read_socket(sock, tampon, sizeof tampon, 0);
+        if (n <= 0) break;
+        tete.append(tampon, static_cast<size_t>(n));
+        const auto fin = tete.find("\r\n\r\n");
+        complete = fin != std::string::npos;
+        if (complete) tete.resize(fin + 2); // the body is not read
+    }
     {
         std::lock_guard garde(verrou);
         termine = true;
     }
     fini.notify_all();
     veilleur.join();
-    return statut == 200 && (nomme.empty() || nomme == empreinte);
+    httplib::detail::close_socket(sock);
+    if (!complete) return false;
+    std::string nomme;
+    return lireTete(tete, nomme) == 200 && (nomme.empty() || nomme == empreinte);
 }
 
 Reclamation reclamer(Serveur& serveur, Plage plage, const std::function<bool(int)>& sonde) {

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -16,11 +17,13 @@
 #include <thread>
 #include <vector>
 
-// cpp-httplib only opens the listening socket here, with five socket helpers. Connections are accepted and waited on by the loop
-// below; requests are read and answered by http.hpp, within its limits. What
-// this file takes from the library beyond its public interface, checked
-// against the version below (Debian 12's, scripts/httplib.sh):
-//   - Server::svr_sock_, the listening socket that bind_to_port opens;
+// cpp-httplib only opens the listening socket here, with five socket helpers;
+// its Server class is not used, so that none of its request handling is linked
+// in. Connections are accepted and waited on by the loop below; requests are
+// read and answered by http.hpp, within its limits. What this file takes from
+// the library's internals, checked against the version below (Debian 12's,
+// scripts/httplib.sh):
+//   - detail::create_socket, as Server::bind_to_port calls it;
 //   - detail::read_socket, send_socket, shutdown_socket, close_socket,
 //     set_nonblocking.
 static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
@@ -33,11 +36,12 @@ namespace tavolin {
 // one that gives way at the cap is closed there and then. A connection gets a
 // thread of its own only while a request is read and answered; then it goes
 // back to the set, unless the peer asked for the end.
-struct Serveur::Impl final : httplib::Server {
+struct Serveur::Impl final {
     std::string_view page;
     std::string empreinte; // set before the loop starts
     std::thread fil;
     bool demarre = false;
+    std::atomic<socket_t> prise{INVALID_SOCKET}; // listening
 
     std::mutex verrou;
     std::condition_variable finies;
@@ -47,11 +51,19 @@ struct Serveur::Impl final : httplib::Server {
     bool arret = false;
     socket_t reveil = INVALID_SOCKET; // a datagram socket connected to itself
 
-    Impl(std::string_view p, size_t plafond) : page(p), connexions(plafond) {
-        set_address_family(AF_INET);
-        // Not the library's options (SO_REUSEPORT would let two instances
-        // share a port): a held port must make the open fail.
-        set_socket_options([](socket_t s) { plateforme::reglerEcoute(static_cast<std::intptr_t>(s)); });
+    Impl(std::string_view p, size_t plafond) : page(p), connexions(plafond) {}
+
+    bool ouvrir(int port) {
+        prise = httplib::detail::create_socket(
+            "127.0.0.1", std::string(), port, AF_INET, 0, false,
+            // Not the library's options (SO_REUSEPORT would let two instances
+            // share a port): a held port must make the open fail.
+            [](socket_t s) { plateforme::reglerEcoute(static_cast<std::intptr_t>(s)); },
+            [](socket_t s, addrinfo& ai) {
+                return ::bind(s, ai.ai_addr, static_cast<socklen_t>(ai.ai_addrlen)) == 0 &&
+                       ::listen(s, CPPHTTPLIB_LISTEN_BACKLOG) == 0;
+            });
+        return prise != INVALID_SOCKET;
     }
 
     static auto maintenant() { return std::chrono::steady_clock::now(); }
@@ -222,7 +234,7 @@ struct Serveur::Impl final : httplib::Server {
     }
 
     void boucle() {
-        const socket_t ecoute = svr_sock_;
+        const socket_t ecoute = prise;
         httplib::detail::set_nonblocking(ecoute, true);
         std::vector<socket_t> attente;       // idle, owned by this loop
         socket_t enSuspens = INVALID_SOCKET; // accepted, waiting for departures
@@ -319,10 +331,10 @@ struct Serveur::Impl final : httplib::Server {
         }
     }
 
-    bool ouvert() const { return svr_sock_ != INVALID_SOCKET; }
+    bool ouvert() const { return prise != INVALID_SOCKET; }
 
     void rendre() {
-        auto ecoute = svr_sock_.exchange(INVALID_SOCKET);
+        auto ecoute = prise.exchange(INVALID_SOCKET);
         if (ecoute != INVALID_SOCKET) httplib::detail::close_socket(ecoute);
     }
 
@@ -348,7 +360,7 @@ Serveur::Serveur(std::string_view page, size_t plafond) : impl(std::make_unique<
 
 Serveur::~Serveur() { impl->arreter(); }
 
-bool Serveur::ouvrir(int port) { return impl->bind_to_port("127.0.0.1", port); }
+bool Serveur::ouvrir(int port) { return impl->ouvrir(port); }
 
 void Serveur::rendre() {
     if (!impl->demarre) impl->rendre();

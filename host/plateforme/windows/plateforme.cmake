@@ -35,8 +35,11 @@ target_link_options(tavolin-plateforme-windows INTERFACE -static -static-libgcc 
 # What the loader needs of MSVC's runtime goes straight into the executable: as an
 # archive member it would come too early on the link line to be picked.
 set(TAVOLIN_EXE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+# Its functions under MSVC's names stay in one text section: a section named
+# after each would carry those names, which the assembler refuses.
 set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp" PROPERTIES
-  COMPILE_DEFINITIONS "UNICODE;_UNICODE;WIN32_LEAN_AND_MEAN;NOMINMAX")
+  COMPILE_DEFINITIONS "UNICODE;_UNICODE;WIN32_LEAN_AND_MEAN;NOMINMAX"
+  COMPILE_OPTIONS "-fno-function-sections;-fno-data-sections")
 
 # Resources: the icon's five images drawn from the committed drawing, the
 # manifest and the version block.
