@@ -112,6 +112,10 @@ public:
         // Asked before the web view goes to an address or opens a window; false
         // cancels the request. Unset: everything goes ahead.
         std::function<bool(const std::string& adresse, Demande demande)> aiguillage;
+        // Given the local file dropped on the window (the first of a drop) and
+        // where it landed, in the page's pixels. Whatever is dropped never
+        // reaches the web view itself. Unset: every drop is refused.
+        std::function<void(const std::filesystem::path& fichier, int x, int y)> depotFichier;
     };
 
     enum class Creation {

@@ -76,6 +76,11 @@ int hoteFenetre(int port) {
     reglages.donnees = donnees;
     const std::string adresse = "http://127.0.0.1:" + std::to_string(port) + "/";
     const std::string origine = origineDe(adresse);
+    // A file dropped on the window goes to the page, which takes a quote's PDF
+    // on its open form and nothing elsewhere.
+    reglages.depotFichier = [&fenetre](const std::filesystem::path& fichier, int x, int y) {
+        if (auto script = scriptDepot(fichier, x, y)) fenetre.executerScript(*script);
+    };
     reglages.aiguillage = [origine](const std::string& cible, Demande demande) {
         switch (deciderNavigation(cible, origine, demande)) {
         case Decision::Garder:

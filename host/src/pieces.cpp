@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -57,6 +58,42 @@ std::optional<std::string> decoderBase64(std::string_view texte) {
         if (remplissage < 1) octets.push_back(static_cast<char>(n & 0xff));
     }
     return octets;
+}
+
+std::string encoderBase64(std::string_view octets) {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string texte;
+    texte.reserve((octets.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < octets.size(); i += 3) {
+        const std::size_t reste = octets.size() - i;
+        unsigned n = unsigned(static_cast<unsigned char>(octets[i])) << 16;
+        if (reste > 1) n |= unsigned(static_cast<unsigned char>(octets[i + 1])) << 8;
+        if (reste > 2) n |= unsigned(static_cast<unsigned char>(octets[i + 2]));
+        texte.push_back(ALPHABET[(n >> 18) & 63]);
+        texte.push_back(ALPHABET[(n >> 12) & 63]);
+        texte.push_back(reste > 1 ? ALPHABET[(n >> 6) & 63] : '=');
+        texte.push_back(reste > 2 ? ALPHABET[n & 63] : '=');
+    }
+    return texte;
+}
+
+std::optional<std::string> scriptDepot(const fs::path& fichier, int x, int y) {
+    std::error_code e;
+    if (!fs::is_regular_file(fichier, e)) return std::nullopt;
+    const auto taille = fs::file_size(fichier, e);
+    if (e) return std::nullopt;
+    json depot = {{"nom", texteChemin(fichier.filename())}, {"x", x}, {"y", y}};
+    if (taille > TAILLE_MAX_PIECE) {
+        depot["trop"] = true;
+    } else {
+        std::ifstream flux(fichier, std::ios::binary);
+        std::string octets(static_cast<std::size_t>(taille), '\0');
+        if (!flux.read(octets.data(), static_cast<std::streamsize>(octets.size()))) return std::nullopt;
+        depot["contenu"] = encoderBase64(octets);
+    }
+    // A name that is not UTF-8 (Linux allows it) is shown with its odd bytes replaced.
+    return "window.elvFichierDepose&&window.elvFichierDepose(" +
+           depot.dump(-1, ' ', false, json::error_handler_t::replace) + ");";
 }
 
 std::string texteChemin(const fs::path& chemin) {

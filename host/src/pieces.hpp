@@ -25,6 +25,15 @@ bool idPieceValide(std::string_view id);
 // Standard base64 (RFC 4648, padding required); nothing when the text is not.
 std::optional<std::string> decoderBase64(std::string_view texte);
 
+// Standard base64 (RFC 4648, with padding).
+std::string encoderBase64(std::string_view octets);
+
+// The script that hands the page a file dropped on the window at (x, y):
+// window.elvFichierDepose({nom, x, y, contenu: base64}), or {nom, x, y,
+// trop: true} for a file over TAILLE_MAX_PIECE. Nothing when the path is not a
+// regular file that can be read. The page decides what it takes.
+std::optional<std::string> scriptDepot(const std::filesystem::path& fichier, int x, int y);
+
 // A path as UTF-8 text, on every platform.
 std::string texteChemin(const std::filesystem::path& chemin);
 

@@ -64,6 +64,41 @@ TEST(Pieces, Base64) {
         {"YWJj\n", std::nullopt},
     };
     for (const auto& c : cas) EXPECT_EQ(tavolin::decoderBase64(c.texte), c.octets) << c.texte;
+    for (const auto& c : cas) {
+        if (c.octets) {
+            EXPECT_EQ(tavolin::encoderBase64(*c.octets), c.texte) << c.texte;
+        }
+    }
+    std::string tous;
+    for (int i = 0; i < 256; ++i) tous.push_back(static_cast<char>(i));
+    for (std::size_t n = 0; n <= tous.size(); n += 37)
+        EXPECT_EQ(tavolin::decoderBase64(tavolin::encoderBase64(tous.substr(0, n))), tous.substr(0, n)) << n;
+}
+
+TEST(Pieces, UnFichierDeposeVaALaPageEntierOuSignaleTropGros) {
+    Dossier d;
+    // The script's argument, as the page receives it.
+    auto argument = [](const std::string& script) {
+        const std::string debut = "window.elvFichierDepose&&window.elvFichierDepose(";
+        EXPECT_TRUE(script.starts_with(debut)) << script.substr(0, 80);
+        return nlohmann::json::parse(script.substr(debut.size(), script.size() - debut.size() - 2));
+    };
+    const fs::path petit = d.chemin / "devis \"n°1\".pdf";
+    std::ofstream(petit, std::ios::binary) << std::string("%PDF-1.7\x00\xff</script>", 19);
+    const auto a = argument(*tavolin::scriptDepot(petit, 12, 34));
+    EXPECT_EQ(a, (nlohmann::json{{"nom", "devis \"n°1\".pdf"},
+                                 {"x", 12},
+                                 {"y", 34},
+                                 {"contenu", tavolin::encoderBase64(lire(petit))}}));
+
+    const fs::path gros = d.chemin / "gros.pdf";
+    std::ofstream(gros, std::ios::binary) << std::string(tavolin::TAILLE_MAX_PIECE + 1, ' ');
+    EXPECT_EQ(argument(*tavolin::scriptDepot(gros, 0, 0)),
+              (nlohmann::json{{"nom", "gros.pdf"}, {"x", 0}, {"y", 0}, {"trop", true}}));
+
+    // Not a file to hand over: nothing.
+    EXPECT_FALSE(tavolin::scriptDepot(d.chemin / "absent.pdf", 0, 0));
+    EXPECT_FALSE(tavolin::scriptDepot(d.chemin, 0, 0));
 }
 
 TEST(Pieces, EcritEntierDansDevisPdfEtRefuseAuDelaDeVingtMo) {

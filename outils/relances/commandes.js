@@ -223,6 +223,15 @@ function retirerPdf(id) {
   supprimerPdf(id);
 }
 
+// Dropped from the list, the PDF goes at once: the question comes first.
+export function supprimerPdfDevis(id) {
+  const d = devisPar(id);
+  if (!d || !actions.aUnPdf(d)
+    || !window.confirm(`Retirer le PDF «\u00a0${d.pdf.nom}\u00a0» du devis de ${d.client} ?`)) return false;
+  retirerPdf(id);
+  return true;
+}
+
 export async function ouvrirPdfDevis(id) {
   let ouvert = false;
   try {

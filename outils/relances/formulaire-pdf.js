@@ -4,7 +4,6 @@
 import { lirePdf } from './pdf.js';
 import { avecPieces, TAILLE_MAX_PDF } from './pieces.js';
 import { aUnPdf } from './actions.js';
-import { ouvrirPdfDevis } from './commandes.js';
 
 const esc = (v) => Elv.esc(v);
 
@@ -25,7 +24,7 @@ let navigateurDit = false;
 export const partiePdf = (d) => '<div class="pdf-devis">'
   + '<button type="button" class="bouton bouton-petit" data-action="lire-pdf">Lire le PDF du devis…</button>'
   + `<span class="pdf-nom" id="pdf-nom">${aUnPdf(d) ? esc(d.pdf.nom) : ''}</span>`
-  + (aUnPdf(d) && avecPieces() ? '<button type="button" class="bouton-texte" data-action="ouvrir-pdf">Ouvrir</button>' : '')
+  + (aUnPdf(d) && avecPieces() ? `<button type="button" class="bouton-texte" data-action="ouvrir-pdf" data-id="${esc(d.id)}">Ouvrir</button>` : '')
   + `<button type="button" class="bouton-texte" data-action="retirer-pdf"${aUnPdf(d) ? '' : ' hidden'}>Retirer</button>`
   + '</div>';
 
@@ -54,6 +53,25 @@ function demarquer(champ) {
   const marque = libelle.querySelector('.marque-pdf');
   if (marque) marque.remove();
 }
+
+// The open form's reader, for a file the desktop window hands over.
+let ouvert = null;
+
+// The desktop window takes drops itself (its engine gives the page no dropped
+// file's content) and hands over the file with where it landed: read when it
+// landed on the open form, like a file chosen with the button; nothing anywhere else.
+async function fichierDepose({ nom, x, y, contenu, trop }) {
+  const o = ouvert;
+  const cible = o && o.form.isConnected ? document.elementFromPoint(x, y) : null;
+  if (!cible || !o.form.contains(cible)) return;
+  if (trop) {
+    Elv.toast(MESSAGES_PDF.trop, 7000);
+    return;
+  }
+  const reponse = await fetch('data:application/pdf;base64,' + contenu);
+  o.lire({ nom: String(nom), octets: new Uint8Array(await reponse.arrayBuffer()) });
+}
+if (typeof window !== 'undefined') window.elvFichierDepose = fichierDepose;
 
 // Wires the form; gives what the save takes: { nouveau: { nom, octets } | null, retire }.
 export function brancherPdf(fenetre, d) {
@@ -111,8 +129,6 @@ export function brancherPdf(fenetre, d) {
   fenetre.querySelector('[data-action="lire-pdf"]').addEventListener('click', async () => {
     lire(await Elv.choisirFichier('.pdf,application/pdf', { brut: true }));
   });
-  const ouvrir = fenetre.querySelector('[data-action="ouvrir-pdf"]');
-  if (ouvrir) ouvrir.addEventListener('click', () => ouvrirPdfDevis(d.id));
   retirer.addEventListener('click', () => {
     etat.nouveau = null;
     etat.retire = aUnPdf(d);
@@ -121,6 +137,7 @@ export function brancherPdf(fenetre, d) {
     const ouvrir = fenetre.querySelector('[data-action="ouvrir-pdf"]');
     if (ouvrir) ouvrir.remove();
   });
+  ouvert = { form, lire };
   // A changed field is the user's own; a click on its mark accepts what was read.
   form.addEventListener('input', (e) => demarquer(e.target));
   form.addEventListener('click', (e) => {
@@ -129,11 +146,13 @@ export function brancherPdf(fenetre, d) {
   });
   // Only a file dragged over the form is taken; the rest of the page takes none.
   const avecFichier = (e) => Array.from(e.dataTransfer?.types || []).includes('Files');
-  form.addEventListener('dragover', (e) => {
+  const accueillir = (e) => {
     if (!avecFichier(e)) return;
     e.preventDefault();
     e.dataTransfer.dropEffect = 'copy';
-  });
+  };
+  form.addEventListener('dragenter', accueillir);
+  form.addEventListener('dragover', accueillir);
   form.addEventListener('drop', async (e) => {
     if (!avecFichier(e)) return;
     e.preventDefault();

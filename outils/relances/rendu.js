@@ -7,9 +7,10 @@
 // draws: how far each list is shown, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
-  jour, totalAttente, devisPar, montantDe, htmlJournal, enSimulation,
+  jour, totalAttente, devisPar, montantDe, htmlJournal, enSimulation, aUnPdf,
 } from './etat.js';
 import { REPORT_CLASSER } from './actions.js';
+import { avecPieces } from './pieces.js';
 import { poser, cles } from './listes.js';
 import { garderFocus } from './focus.js';
 import { AVIS } from './brouillons.js';
@@ -441,6 +442,16 @@ function memo(f) {
   };
 }
 
+// The quote's PDF under its subject: its name, and where the host keeps it,
+// the way to open it; dropping it is offered wherever the record names one.
+function pieceDevis(d) {
+  if (!aUnPdf(d)) return '';
+  const id = esc(d.id);
+  return `<div class="piece-devis"><span class="pdf-nom">${esc(d.pdf.nom)}</span>`
+    + (avecPieces() ? `<button type="button" class="bouton-texte" data-action="ouvrir-pdf" data-id="${id}"${pour('Ouvrir le PDF', d)}>Ouvrir</button>` : '')
+    + `<button type="button" class="bouton-texte" data-action="supprimer-pdf" data-id="${id}"${pour('Retirer le PDF', d)}>Retirer</button></div>`;
+}
+
 function ligneDevis(d, J, courte, ecart, prepares) {
   const id = esc(d.id);
   const N = nbRelances(d);
@@ -453,7 +464,7 @@ function ligneDevis(d, J, courte, ecart, prepares) {
     : `<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="${id}"${pour('Remettre en attente', d)}>Remettre en attente</button>`;
   return `<div class="devis-ligne${estClos(d) ? ' clos' : ''}" id="devis-${id}">`
     + `<div><div class="qui"><button type="button" data-action="editer" data-id="${id}">${esc(d.client)}</button>`
-    + `<span class="num">${esc(d.numero)}</span></div><div class="objet">${esc(d.objet)}</div></div>`
+    + `<span class="num">${esc(d.numero)}</span></div><div class="objet">${esc(d.objet)}</div>${pieceDevis(d)}</div>`
     + `<div class="montant">${esc(euros(montantDe(d)))}</div>`
     + `<div class="infos"><span>${esc(courte(d.dateEnvoi))}, <span class="jours">J+${esc(ecart(d.dateEnvoi))}</span></span>`
     + `<span class="points" role="img" title="${N} relance(s)" aria-label="${N} relance(s) envoyée(s)">`

@@ -1,9 +1,9 @@
-// Everything the user does arrives through three listeners on the document:
-// clicks (by their data-action key), typing in a message, and the keys of an
-// open window (Escape, Tab).
+// Everything the user does arrives through listeners on the document: clicks
+// (by their data-action key), typing in a message, the keys of an open window
+// (Escape, Tab), and drops, which go nowhere.
 import {
   valider, plusTard, classer, repondre, changerCanal, changerTexte, changerFiltre,
-  avancerJours, revenirDateDuJour, viderExemple, ecrireEnAttente, relancer,
+  avancerJours, revenirDateDuJour, viderExemple, ecrireEnAttente, relancer, ouvrirPdfDevis, supprimerPdfDevis,
 } from './commandes.js';
 import { ajusterHauteur, afficherSuivants } from './rendu.js';
 import {
@@ -34,6 +34,9 @@ const ACTIONS = {
   resultats: () => ouvrirResultats(),
   vider: () => viderExemple(),
   suivants: (b) => afficherSuivants(b.getAttribute('data-liste')),
+  // The quote's PDF, from its row or its form.
+  'ouvrir-pdf': (b) => ouvrirPdfDevis(id(b)),
+  'supprimer-pdf': (b) => supprimerPdfDevis(id(b)),
 };
 
 const zone = () => document.getElementById('fenetre-zone');
@@ -108,6 +111,15 @@ export function saisieCalme() {
   });
 }
 
+// Nothing dropped on the page goes anywhere: left to itself, the engine would
+// show a dropped file or follow a dropped link in place of the tool. The quote
+// form takes a PDF before this (it cancels the event itself).
+function depot(e) {
+  if (e.defaultPrevented) return;
+  e.preventDefault();
+  if (e.dataTransfer) e.dataTransfer.dropEffect = 'none';
+}
+
 export function brancherSaisie() {
   document.addEventListener('keydown', () => { derniereTouche = performance.now(); }, true);
   document.addEventListener('pointerdown', (e) => { depart = e.target; }, true);
@@ -116,4 +128,5 @@ export function brancherSaisie() {
   document.addEventListener('focusout', sortie);
   document.addEventListener('keydown', touche);
   document.addEventListener('focusin', montrerSousEntete);
+  for (const type of ['dragenter', 'dragover', 'drop']) document.addEventListener(type, depot);
 }

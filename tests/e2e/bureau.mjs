@@ -1,7 +1,7 @@
 // What a user does on the desktop, done with X11 tools on the display that
 // `make test` provides: find a window, read its geometry, click, type, close it,
 // and an `xdg-open` stand-in that records what the tool hands to the system.
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -109,6 +109,37 @@ export function fermer(id) {
     execFileSync('cc', ['-o', fermeur, fileURLToPath(new URL('fermer.c', import.meta.url)), '-lX11']);
   }
   execFileSync(fermeur, [id]);
+}
+
+// Drags `adresse` (a file's or a link's) from a small source window at the top
+// left corner of the screen, as a file manager would, and drops it at (x, y) of
+// the screen. Resolves once the source saw its drag end.
+let sourceGlisser;
+export async function deposer(adresse, x, y) {
+  if (!sourceGlisser) {
+    const dossier = mkdtempSync(join(tmpdir(), 'tavolin-glisser-'));
+    sourceGlisser = join(dossier, 'glisser');
+    execFileSync('sh', ['-c', `cc -o '${sourceGlisser}' '${fileURLToPath(new URL('glisser.c', import.meta.url))}' `
+      + '$(pkg-config --cflags --libs gtk+-3.0)']);
+  }
+  const enfant = spawn(sourceGlisser, [adresse], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let sortie = '';
+  enfant.stdout.on('data', (d) => { sortie += d; });
+  try {
+    const sid = await attendreFenetre('source-glisser', enfant);
+    await attendre(300);
+    xdotool('mousemove', '--window', sid, '100', '50', 'mousedown', '1');
+    for (let i = 1; i <= 10; i++) {
+      xdotool('mousemove', String(100 + ((x - 100) * i) / 10), String(50 + ((y - 50) * i) / 10));
+      await attendre(50);
+    }
+    await attendre(300);
+    xdotool('mouseup', '1');
+    await quand(() => sortie.includes('fin'), 'la fin du glisser');
+    if (!sortie.startsWith('debut')) throw new Error(`le glisser de ${adresse} n'a pas eu lieu`);
+  } finally {
+    enfant.kill();
+  }
 }
 
 // A folder to put first on PATH, whose `xdg-open` appends each address it is

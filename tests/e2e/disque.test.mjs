@@ -50,7 +50,7 @@ async function bouton(url, etat, selecteur) {
   }
 }
 
-test('a data folder on a full tmpfs: the refused write shows a message, and the file stays whole', async () => {
+test("un dossier de données sur un tmpfs plein : l'écriture refusée affiche un message, et le fichier reste entier", async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const donnees = dossierDonnees(home);
   mkdirSync(donnees, { recursive: true });
@@ -101,7 +101,7 @@ test('a data folder on a full tmpfs: the refused write shows a message, and the 
   }
 });
 
-test('a record file the tool cannot use is moved aside whole, and the tool starts empty, never from the example', async () => {
+test("un fichier de record inutilisable est mis de côté entier, et l'outil démarre vide, jamais sur l'exemple", async () => {
   const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
   const donnees = dossierDonnees(home);
   mkdirSync(join(donnees, 'sauvegardes'), { recursive: true });

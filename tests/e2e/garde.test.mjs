@@ -3,15 +3,14 @@
 // renderer brings the page back with its state. Real window, real web process.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { demarrerHote, RACINE } from '../outils/hote.mjs';
 import {
-  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, faussesApplications, fenetres,
-  fermer, geometrie, position, quand, touche,
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, deposer, faussesApplications,
+  fenetres, fermer, geometrie, position, quand, touche,
 } from './bureau.mjs';
 import { attendreEtat } from './stockage.mjs';
 
@@ -83,33 +82,13 @@ test('la fenêtre reste l\'outil', async (t) => {
     });
 
     await t.test('un fichier ou un lien déposé sur la fenêtre ne l\'emmène nulle part', async () => {
-      const dossier = mkdtempSync(join(tmpdir(), 'tavolin-glisser-'));
-      const source = join(dossier, 'glisser');
-      execFileSync('sh', ['-c', `cc -o '${source}' '${fileURLToPath(new URL('glisser.c', import.meta.url))}' ` +
-        '$(pkg-config --cflags --libs gtk+-3.0)']);
       const g = geometrie(id);
       for (const adresse of ['file:///etc/hostname', 'https://ailleurs.example/']) {
-        const enfant = spawn(source, [adresse], { stdio: ['ignore', 'pipe', 'ignore'] });
-        let sortie = '';
-        enfant.stdout.on('data', (d) => { sortie += d; });
-        const sid = await attendreFenetre('source-glisser', enfant);
-        await attendre(300);
         const avant = fausses.ouvertures().length;
-        execFileSync('xdotool', ['mousemove', '--window', sid, '100', '50', 'mousedown', '1']);
-        for (let i = 1; i <= 10; i++) {
-          execFileSync('xdotool', ['mousemove', String(100 + ((g.x + 640 - 100) * i) / 10),
-            String(50 + ((g.y + 500 - 50) * i) / 10)]);
-          await attendre(50);
-        }
-        await attendre(300);
-        execFileSync('xdotool', ['mouseup', '1']);
-        await quand(() => sortie.includes('fin'), 'la fin du glisser');
-        assert.ok(sortie.startsWith('debut'), 'le glisser a bien eu lieu');
-        enfant.kill();
+        await deposer(adresse, g.x + 640, g.y + 500);
         await attendre(1500);
         assert.equal(fausses.ouvertures().length, avant, adresse);
       }
-      rmSync(dossier, { recursive: true, force: true });
       // What the window shows after the drops, for a reader of a failure.
       mkdirSync(join(RACINE, 'tests/artefacts'), { recursive: true });
       execFileSync('import', ['-window', id, join(RACINE, 'tests/artefacts/garde-apres-depot.png')]);

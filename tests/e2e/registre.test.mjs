@@ -124,7 +124,7 @@ test("un record au-delà du quota du stockage est gardé entier dans le fichier 
         assert.deepEqual(f.devis.map((d) => d.client), ['Atelier Mercier', 'Menuiserie Roux']);
         fermer(id);
         assert.deepEqual(await hote.fin, { code: 0, signal: null });
-        assert.equal(lireEtat(home, hote.port), null, 'the storage refused the record');
+        assert.equal(lireEtat(home, hote.port), null, 'le stockage a refusé le record');
         // So that the next start runs a pass, which shows what it took.
         poserFichier(home, { ...f, derniereBoucle: '2000-01-01' });
       } finally {

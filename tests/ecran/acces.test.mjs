@@ -36,11 +36,11 @@ const WINDOWS = [
 ];
 
 for (const [l, h] of [[1280, 860], [390, 844]]) {
-  test(`${l}px: no serious or critical axe-core finding on the screen or in any window`, async (t) => {
+  test(`${l}px : aucun défaut axe-core sérieux ou critique sur l'écran ni dans aucune fenêtre`, async (t) => {
     const p = s.page;
     await p.setViewportSize({ width: l, height: h });
     await ouvrir(p, s.hote.url);
-    await t.test('the screen: a simulated day, a done item, closed quotes', async () => {
+    await t.test("l'écran : un jour simulé, un élément fait, des devis clos", async () => {
       await p.evaluate(() => document.addEventListener('click', (e) => {
         if (e.target.closest('a[href^="mailto:"], a[href^="sms:"], a[href^="https:"]')) e.preventDefault();
       }, true));
@@ -89,7 +89,7 @@ const rangDansFenetre = (page) => page.evaluate(() => {
   return { rang: arrets.indexOf(document.activeElement), n: arrets.length };
 });
 
-test('an open window keeps the focus: the page behind is inert and Tab goes round inside', async (t) => {
+test("une fenêtre ouverte garde le focus : la page derrière est inerte et Tab tourne à l'intérieur", async (t) => {
   const p = s.page;
   await p.setViewportSize({ width: 1280, height: 860 });
   await ouvrir(p, s.hote.url);
@@ -113,7 +113,7 @@ test('an open window keeps the focus: the page behind is inert and Tab goes roun
       for (let i = 0; i < 3 * n + 6 && suite.length <= n + 1; i++) {
         await p.keyboard.press('Tab');
         const { rang } = await rangDansFenetre(p);
-        assert.notEqual(rang, -1, `Tab ${i + 1} left the window`);
+        assert.notEqual(rang, -1, `la tabulation ${i + 1} a quitté la fenêtre`);
         if (rang !== suite.at(-1)) suite.push(rang);
       }
       assert.deepEqual(suite, Array.from({ length: n + 2 }, (_, k) => (depart + k) % n));
@@ -123,7 +123,7 @@ test('an open window keeps the focus: the page behind is inert and Tab goes roun
       assert.deepEqual(await rangDansFenetre(p), { rang: n - 1, n });
       await p.keyboard.press('Escape');
       assert.deepEqual(await inertes(p), []);
-      assert.equal(await p.locator(ouvreur).first().evaluate((b) => b === document.activeElement), true, 'back on the opener');
+      assert.equal(await p.locator(ouvreur).first().evaluate((b) => b === document.activeElement), true, "retour sur le bouton qui l'a ouverte");
     });
   }
 });
@@ -164,7 +164,7 @@ const CAS = [
     ['#v-g-1 [data-action="valider"]', 'Escape'], '#v-g-1 [data-action="valider"]'],
 ];
 
-test('after each kind of action the focus is on its control redrawn, or on what comes next', async (t) => {
+test("après chaque sorte d'action, le focus est sur son contrôle redessiné, ou sur ce qui suit", async (t) => {
   const p = s.page;
   await p.setViewportSize({ width: 1280, height: 860 });
   for (const [nom, etat, etapes, attendu] of CAS) {
@@ -179,17 +179,17 @@ test('after each kind of action the focus is on its control redrawn, or on what 
         if (etapes[i + 1] === 'oui') p.once('dialog', (d) => d.accept());
         await presser(p, etape);
         if (etapes[i + 1] === 'Escape') {
-          assert.ok(await dansFenetre(p), 'the window it opened has the focus');
+          assert.ok(await dansFenetre(p), 'la fenêtre ouverte a le focus');
           await p.keyboard.press('Escape');
         }
       }
       assert.equal(await p.locator(attendu).first().evaluate((e) => e === document.activeElement), true,
-        `the focus is on ${await focus(p)}`);
+        `le focus est sur ${await focus(p)}`);
     });
   }
 });
 
-test('at 390px the tab stops go down the screen, from the header to the footer', async () => {
+test("à 390px les arrêts de tabulation descendent l'écran, de l'en-tête au pied de page", async () => {
   const p = s.page;
   await p.setViewportSize({ width: 390, height: 844 });
   await ouvrir(p, s.hote.url);
@@ -206,13 +206,13 @@ test('at 390px the tab stops go down the screen, from the header to the footer',
     if (!a || (arrets.length && a.nom === arrets[0].nom && a.haut === arrets[0].haut)) break;
     arrets.push(a);
   }
-  assert.ok(arrets.length > 30, `${arrets.length} stops`);
+  assert.ok(arrets.length > 30, `${arrets.length} arrêts`);
   assert.match(arrets[0].nom, /Elvarin/);
   assert.match(arrets.at(-1).nom, /Version Windows/);
   // Each stop is level with the one before (a row of buttons) or below it.
   for (let i = 1; i < arrets.length; i++) {
-    assert.ok(arrets[i].milieu >= arrets[i - 1].haut, `"${arrets[i].nom}" is above "${arrets[i - 1].nom}"`);
+    assert.ok(arrets[i].milieu >= arrets[i - 1].haut, `« ${arrets[i].nom} » est au-dessus de « ${arrets[i - 1].nom} »`);
   }
   const nom = (re) => arrets.findIndex((a) => re.test(a.nom));
-  assert.ok(nom(/^Accepté,/) < nom(/^\+1 jour/), 'the quotes come before the loop card');
+  assert.ok(nom(/^Accepté,/) < nom(/^\+1 jour/), 'les devis passent avant la carte du passage');
 });

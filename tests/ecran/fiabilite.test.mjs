@@ -46,7 +46,7 @@ async function restaurer(p, contenu) {
   return t;
 }
 
-test('files as spreadsheets save them import with their accents, amounts and telephone column', async () => {
+test("les fichiers tels que les tableurs les enregistrent s'importent avec leurs accents, montants et colonne de téléphone", async () => {
   const p = s.page;
   for (const nom of ['excel-windows-1252.csv', 'texte-unicode-utf16le.txt', 'utf8-bom.csv', 'utf8.csv']) {
     await ouvre({ etat: etatDe() });
@@ -68,7 +68,7 @@ test('files as spreadsheets save them import with their accents, amounts and tel
   }
 });
 
-test('a quoted cell left open, or every row refused: the import says so, imports nothing, the window stays', async () => {
+test("une cellule entre guillemets jamais refermée, ou toutes les lignes refusées : l'import le dit, n'importe rien, la fenêtre reste", async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ devis: [devis('a', 3)] }) });
   const avant = await stockeBrut(p);
@@ -91,7 +91,7 @@ test('a quoted cell left open, or every row refused: the import says so, imports
   }
 });
 
-test('crafted backups are repaired or refused, never half-taken', async () => {
+test('les sauvegardes trafiquées sont réparées ou refusées, jamais prises à moitié', async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ devis: [devis('x', 3)] }) });
   const item = (id, devisId, autres = {}) => ({ id, type: 'relance', devisId, n: 1, texte: 'Bonjour,\nà bientôt.', canal: 'email', jour: JOUR, j: 6, ...autres });
@@ -126,7 +126,7 @@ test('crafted backups are repaired or refused, never half-taken', async () => {
   }
 });
 
-test('importing over the example keeps the quotes typed or corrected by hand, with their items', async () => {
+test("importer par-dessus l'exemple garde les devis saisis ou corrigés à la main, avec leurs éléments", async () => {
   const p = s.page;
   await ouvre();
   // A quote added by hand, sent 11 days ago: the pass prepares its follow-up at once.
@@ -152,7 +152,7 @@ test('importing over the example keeps the quotes typed or corrected by hand, wi
   assert.ok(!(await p.locator('#liste-valider').innerText()).includes('Dizor'));
 });
 
-test("every way out of the example drops its signature, and a signature typed by the user stays", async () => {
+test("chaque façon de quitter l'exemple retire sa signature, et une signature saisie par l'utilisateur reste", async () => {
   const p = s.page;
   const sorties = {
     effacer: async () => {
@@ -191,7 +191,7 @@ test("every way out of the example drops its signature, and a signature typed by
   assert.ok(relance.texte.endsWith('Paul Roy\nMenuiserie Roy') && !relance.texte.includes('Dizor'), relance.texte);
 });
 
-test('an unusable number or address on each channel: why, the quote form, nothing recorded', async () => {
+test('un numéro ou une adresse inutilisable sur chaque canal : pourquoi, le formulaire du devis, rien de noté', async () => {
   const p = s.page;
   const item = (id, devisId, canal) => ({ id, type: 'relance', devisId, n: 1, texte: 'Bonjour', canal, jour: JOUR, j: 6 });
   await ouvre({
@@ -226,7 +226,7 @@ test('an unusable number or address on each channel: why, the quote form, nothin
   assert.deepEqual(await liensOuverts(p), ['sms:+33612345678?&body=Bonjour']);
 });
 
-test('the quote form refuses a negative amount and a sending day to come, keeping what was typed', async () => {
+test("le formulaire du devis refuse un montant négatif et un jour d'envoi à venir, en gardant ce qui a été saisi", async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ decalage: 3, derniereBoucle: '2026-10-15' }) });
   await p.click('[data-action="ajouter"]');
@@ -255,7 +255,7 @@ test('the quote form refuses a negative amount and a sending day to come, keepin
   assert.ok(!(await p.locator('#liste-devis').innerText()).includes('J+-'));
 });
 
-test('the CSV export writes a formula-like client name as text', async () => {
+test("l'export CSV écrit comme du texte un nom de client qui ressemble à une formule", async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ devis: [devis('a', 3, { client: '=HYPERLINK("http://x.example";"Payer")', montant: 1250.5, tel: '+33 6 12 34 56 78' })] }) });
   await p.click('[data-action="menu"]');
@@ -265,6 +265,6 @@ test('the CSV export writes a formula-like client name as text', async () => {
     + `D-a;"'=HYPERLINK(""http://x.example"";""Payer"")";Objet a;1250,5;09/10/2026;a@example.com;'+33 6 12 34 56 78;En attente;0;e-mail;;;`);
 });
 
-test('no error was thrown in the page', () => {
+test('aucune erreur levée dans la page', () => {
   assert.deepEqual(s.erreurs, []);
 });

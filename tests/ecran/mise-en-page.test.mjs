@@ -27,13 +27,13 @@ const mesurer = (page) => page.evaluate((blocs) => {
 const taille = async (l, h) => { await s.page.setViewportSize({ width: l, height: h }); };
 
 for (const [l, h] of [[1280, 860], [390, 844]]) {
-  test(`${l}×${h}: no sideways overflow, total on one line, both families loaded, screenshot`, async () => {
+  test(`${l}×${h} : pas de débordement sur le côté, total sur une ligne, les deux familles chargées, capture`, async () => {
     const p = s.page;
     await taille(l, h);
     await ouvrir(p, s.hote.url);
     await p.evaluate(() => document.fonts.ready);
     const m = await mesurer(p);
-    assert.ok(m.debord <= 0, `the page is ${m.debord}px too wide`);
+    assert.ok(m.debord <= 0, `la page est trop large de ${m.debord}px`);
     assert.equal(m.lignes, 1);
     const familles = await p.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, '')));
     assert.ok(familles.includes('Bricolage Grotesque'), familles.join());
@@ -44,19 +44,19 @@ for (const [l, h] of [[1280, 860], [390, 844]]) {
   });
 }
 
-test('phone order up to 999px, two columns from 1000px', async (t) => {
+test("ordre du téléphone jusqu'à 999px, deux colonnes à partir de 1000px", async (t) => {
   const p = s.page;
   for (const l of [390, 999]) {
-    await t.test(`${l}px: one column, essentials first`, async () => {
+    await t.test(`${l}px : une colonne, l'essentiel d'abord`, async () => {
       await taille(l, 844);
       await ouvrir(p, s.hote.url);
       const { boites } = await mesurer(p);
-      for (let i = 1; i < boites.length; i++) assert.ok(boites[i].y > boites[i - 1].y, `${BLOCS[i]} below ${BLOCS[i - 1]}`);
+      for (let i = 1; i < boites.length; i++) assert.ok(boites[i].y > boites[i - 1].y, `${BLOCS[i]} sous ${BLOCS[i - 1]}`);
       assert.ok(boites.every((b) => Math.abs(b.x - boites[0].x) < 1));
     });
   }
   for (const l of [1000, 1280]) {
-    await t.test(`${l}px: two columns`, async () => {
+    await t.test(`${l}px : deux colonnes`, async () => {
       await taille(l, 860);
       await ouvrir(p, s.hote.url);
       const [total, valider, devis, boucle, journal] = (await mesurer(p)).boites;
@@ -72,7 +72,7 @@ test('phone order up to 999px, two columns from 1000px', async (t) => {
   }
 });
 
-test('narrow header, print, demo and the grain', async () => {
+test('en-tête étroit, impression, démonstration et grain', async () => {
   const p = s.page;
   await taille(500, 800);
   await ouvrir(p, s.hote.url);
@@ -95,5 +95,5 @@ test('narrow header, print, demo and the grain', async () => {
   await p.goto(`${s.hote.url}?film`);
   await p.waitForFunction(() => document.documentElement.classList.contains('film'));
   assert.equal(await p.locator('.pied-public').isHidden(), true);
-  assert.equal(await p.locator('#journal').evaluate((j) => j.offsetWidth - j.clientWidth), 0, 'no scrollbar');
+  assert.equal(await p.locator('#journal').evaluate((j) => j.offsetWidth - j.clientWidth), 0, 'pas de barre de défilement');
 });

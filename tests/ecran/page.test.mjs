@@ -44,7 +44,7 @@ function visibilite(page, visible) {
   }, visible);
 }
 
-test('first start passes over the example set and saves it', async () => {
+test("le premier démarrage fait le passage sur l'exemple et l'enregistre", async () => {
   const page = await ouvrir('2026-10-12', '09:00');
   const etat = await stocke(page);
   assert.equal(etat.exemple, true);
@@ -56,14 +56,14 @@ test('first start passes over the example set and saves it', async () => {
   await page.close();
 });
 
-test('reopening the same day runs no pass, nor does the minute timer', async () => {
+test('rouvrir le même jour ne fait aucun passage, la minuterie de la minute non plus', async () => {
   const page = await ouvrir('2026-10-12', '15:00');
   await page.clock.runFor(5 * 60 * 1000);
   assert.deepEqual(passages(await stocke(page)), ['2026-10-12']);
   await page.close();
 });
 
-test('the day changing while open runs the pass within a minute', async () => {
+test("le jour qui change pendant que l'outil est ouvert fait le passage dans la minute", async () => {
   const page = await ouvrir('2026-10-12', '23:59');
   await page.clock.runFor(50 * 1000);
   assert.deepEqual(passages(await stocke(page)), ['2026-10-12']);
@@ -77,7 +77,7 @@ test('the day changing while open runs the pass within a minute', async () => {
   await page.close();
 });
 
-test('visibility regained on a new day runs the pass at once', async () => {
+test('redevenue visible un autre jour, la page fait le passage aussitôt', async () => {
   const page = await ouvrir('2026-10-13', '18:00');
   await visibilite(page, false);
   // The next day comes while hidden; the clock jumps without running the timer.
@@ -94,7 +94,7 @@ test('visibility regained on a new day runs the pass at once', async () => {
   await page.close();
 });
 
-test('a stored record with broken lists opens, passes and is stored whole', async () => {
+test("un record stocké aux listes abîmées s'ouvre, passe et est stocké entier", async () => {
   const page = await ouvrir('2026-10-14', '09:00');
   await page.evaluate(() => localStorage.setItem('elvarin.relances', JSON.stringify({
     version: 1, devis: [{ id: 'd1', client: 'Mme <i>X</i>', objet: 'Porte', montant: 1000, dateEnvoi: '2026-10-01',
@@ -110,7 +110,7 @@ test('a stored record with broken lists opens, passes and is stored whole', asyn
   await page.close();
 });
 
-test('a restored backup: refused when malformed, and its journal markup never runs', async () => {
+test("une sauvegarde restaurée : refusée si elle est mal formée, et le balisage de son journal ne s'exécute jamais", async () => {
   const page = await ouvrir('2026-10-14', '10:00');
   const avant = await page.evaluate(() => localStorage.getItem('elvarin.relances'));
   const questions = [];
@@ -151,7 +151,7 @@ test('a restored backup: refused when malformed, and its journal markup never ru
   await page.close();
 });
 
-test('generated broken records in storage: the page opens, draws and stores them whole', async () => {
+test("des records abîmés générés dans le stockage : la page s'ouvre, dessine et les stocke entiers", async () => {
   const page = await ouvrir('2026-10-14', '11:00');
   const modele = await stocke(page);
   const alea = hasard(4242);
@@ -169,6 +169,6 @@ test('generated broken records in storage: the page opens, draws and stores them
   await page.close();
 });
 
-test('no error was thrown in the page', () => {
+test('aucune erreur levée dans la page', () => {
   assert.deepEqual(erreurs, []);
 });

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { preparer, ouvrir, stocke, etatDe, NB } from './aide.mjs';
+import { preparer, ouvrir, stocke, etatDe, devis, NB } from './aide.mjs';
 import { fabriquerPdfs, DEVIS_PDF } from '../outils/pdf.mjs';
 
 let s;
@@ -101,19 +101,66 @@ test('un scan ne remplit rien, un fichier abîmé ou qui n\'est pas un PDF le di
   }
 });
 
-test('un PDF déposé sur le formulaire ouvert est lu de même', async () => {
+// Drops the PDF's bytes on the element `selecteur`; gives, per event, whether
+// the page took it over from the engine (a drop left to the engine opens the file).
+const deposer = (page, selecteur, octets) => page.evaluate(([sel, o]) => {
+  const t = new DataTransfer();
+  t.items.add(new File([new Uint8Array(o)], 'gauche.pdf', { type: 'application/pdf' }));
+  const cible = document.querySelector(sel);
+  return ['dragenter', 'dragover', 'drop'].map((type) => {
+    const e = new DragEvent(type, { dataTransfer: t, bubbles: true, cancelable: true });
+    cible.dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+}, [selecteur, octets]);
+
+test('un PDF déposé sur le formulaire ouvert est lu de même ; ailleurs, la page le refuse sans le lire', async () => {
   const p = s.page;
-  await nouveauDevis(p);
   const octets = [...readFileSync(pdfs.chemin('gauche'))];
-  await p.evaluate((o) => {
-    const t = new DataTransfer();
-    t.items.add(new File([new Uint8Array(o)], 'gauche.pdf', { type: 'application/pdf' }));
-    const form = document.getElementById('form-devis');
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      form.dispatchEvent(new DragEvent(type, { dataTransfer: t, bubbles: true, cancelable: true }));
-    }
-  }, octets);
+  await ouvrir(p, s.hote.url, { etat: etatDe({ devis: [devis('a', 3)] }) });
+  assert.deepEqual(await deposer(p, '#devis-a', octets), [true, true, true], 'sur la liste');
+  await p.click('[data-action="ajouter"]');
+  assert.deepEqual(await deposer(p, '#fenetre-zone .voile', octets), [true, true, true], 'sur le voile');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await marques(p), []);
+  assert.equal(p.url(), s.hote.url);
+
+  assert.deepEqual(await deposer(p, '#form-devis', octets), [true, true, true], 'sur le formulaire');
   await p.waitForFunction(() => document.querySelectorAll('.marque-pdf').length === 6);
   assert.equal((await valeurs(p)).numero, '2026-017');
   assert.match(await toast(p), /Lu dans le PDF/);
+});
+
+test('dans un navigateur, la liste nomme le PDF du devis sans offrir de l\'ouvrir ; « Retirer » le retire', async () => {
+  const p = s.page;
+  await ouvrir(p, s.hote.url, { etat: etatDe({ devis: [devis('a', 3, { pdf: { nom: 'devis-a.pdf' } })] }) });
+  const piece = p.locator('#devis-a .piece-devis');
+  assert.equal(await piece.locator('.pdf-nom').textContent(), 'devis-a.pdf');
+  assert.equal(await piece.locator('[data-action="ouvrir-pdf"]').count(), 0, 'rien à ouvrir sans le dossier de l\'application');
+  p.once('dialog', (d) => d.accept());
+  await piece.locator('[data-action="supprimer-pdf"]').click();
+  await p.waitForFunction(() => !document.querySelector('#devis-a .piece-devis'));
+  assert.equal((await stocke(p)).devis[0].pdf, null);
+});
+
+test('le fichier que la fenêtre de bureau remet est lu s\'il est tombé sur le formulaire ouvert, et seulement là', async () => {
+  const p = s.page;
+  const contenu = readFileSync(pdfs.chemin('droite')).toString('base64');
+  const remettre = (x, y, autres = {}) => p.evaluate((d) => window.elvFichierDepose(d), { nom: 'droite.pdf', x, y, contenu, ...autres });
+  await ouvrir(p, s.hote.url, { etat: etatDe({ devis: [devis('a', 3)] }) });
+  const ligne = await p.locator('#devis-a').boundingBox();
+  await remettre(ligne.x + 5, ligne.y + 5);
+  await p.click('[data-action="ajouter"]');
+  await remettre(3, 3);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await marques(p), [], 'rien de lu hors du formulaire');
+  const form = await p.locator('#form-devis .pdf-devis').boundingBox();
+  await remettre(form.x + 5, form.y + 5, { contenu: undefined, trop: true });
+  await p.waitForFunction((m) => document.querySelector('.toast-zone .toast.visible')?.textContent === m,
+    typo(`Ce PDF dépasse 20 Mo : il ne peut pas être gardé avec le devis.`));
+  assert.deepEqual(await marques(p), []);
+  await remettre(form.x + 5, form.y + 5);
+  await p.waitForFunction((n) => document.querySelectorAll('.marque-pdf').length === n, Object.keys(DEVIS_PDF.droite.champs).length);
+  assert.equal((await valeurs(p)).numero, 'D-2026-050');
+  assert.equal(await p.locator('#pdf-nom').textContent(), 'droite.pdf');
 });

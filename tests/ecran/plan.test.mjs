@@ -28,7 +28,7 @@ after(async () => {
 const url = () => env.hote.url;
 const ouvre = (options) => ouvrir(p, url(), options);
 
-test('the settings window: a wording with its live preview, refused when it does not read, saved, then emptied', async () => {
+test('la fenêtre des réglages : une formulation avec son aperçu en direct, refusée quand elle ne se lit pas, enregistrée, puis vidée', async () => {
   await ouvre({ etat: etatDe({ devis: [devis('a', 6, { client: 'Pharmacie du Centre', salutation: 'Madame Durand' })] }) });
   // The pass runs at the first action: the settings drafting the open item.
   await p.click('[data-action="reglages"]');
@@ -62,7 +62,7 @@ test('the settings window: a wording with its live preview, refused when it does
   assert.match(apres.aValider[0].texte, /^Bonjour Madame Durand,\n\n/);
 });
 
-test('"Relancer maintenant" on a quote row, a close proposal and in the quote form', async () => {
+test('« Relancer maintenant » sur une ligne de devis, une proposition de classement et dans le formulaire du devis', async () => {
   const vieux = devis('v', 25, { relances: [{ n: 1, jour: moins(20) }, { n: 2, jour: moins(10) }], premiereProposee: moins(20) });
   await ouvre({
     etat: etatDe({
@@ -83,7 +83,7 @@ test('"Relancer maintenant" on a quote row, a close proposal and in the quote fo
   assert.deepEqual((await stocke(p)).journal.map((l) => l.texte).slice(-1), ['Relance 1 préparée pour Client f (à votre demande).']);
 });
 
-test('"À rappeler" asks for the day and a note; on that day the call-back opens the telephone', async () => {
+test('« À rappeler » demande le jour et une note ; ce jour-là, le rappel ouvre le téléphone', async () => {
   await ouvre({ etat: etatDe({ devis: [devis('a', 8, { client: 'M. Roux', tel: '06 12 34 56 78' })] }) });
   await p.click('#devis-a [data-action="rep"][data-type="rappeler"]');
   assert.equal(await p.locator('#form-rappel [name="rappel"]').inputValue(), '2026-10-19');
@@ -111,7 +111,7 @@ test('"À rappeler" asks for the day and a note; on that day the call-back opens
   assert.equal(await p.locator('#form-devis [name="note"]').inputValue(), 'après 18 h');
 });
 
-test('the formula of address in the form redrafts an untouched draft; an edited one keeps its text with a notice; what was sent is listed', async () => {
+test("la formule d'appel du formulaire rédige à nouveau un brouillon intact ; un brouillon modifié garde son texte avec un avis ; ce qui est parti est listé", async () => {
   await ouvre({ etat: etatDe({ devis: [devis('a', 6, { client: 'Pharmacie du Centre' }), devis('b', 6, { client: 'Pharmacie du Centre' })], derniereBoucle: '' }) });
   assert.match(await p.locator('#v-a-1 textarea').inputValue(), /^Bonjour Pharmacie,/);
   await p.locator('#v-b-1 textarea').fill('Bonjour Pharmacie, mon texte.');
@@ -132,7 +132,7 @@ test('the formula of address in the form redrafts an untouched draft; an edited 
   assert.match(await texte(p, '.envois .envoi-tete'), /^Relance 1 · 12.oct\. à 9.h · SMS$/);
 });
 
-test('"Annuler" in the toast takes a validation back within 10 seconds, and says the messaging has opened', async () => {
+test("« Annuler » dans le toast reprend une validation pendant 10 secondes, et dit que la messagerie s'est ouverte", async () => {
   await ouvre({ etat: etatDe({ devis: [devis('a', 6)], derniereBoucle: '' }) });
   await p.click('#v-a-1 [data-action="valider"]');
   assert.equal((await p.evaluate(() => window.liensOuverts)).length, 1);

@@ -61,7 +61,7 @@ async function ouvreGrand(etat = grand()) {
 
 const premier = (liste, action, autres = '') => `#${liste} [data-action="${action}"]${autres}`;
 
-test('each kind of action leaves the screen as a whole redraw of its state would', async (t) => {
+test("chaque sorte d'action laisse l'écran comme le laisserait un dessin entier de son état", async (t) => {
   const p = s.page;
   const cas = [
     ['"Accepté" on a quote that has an open item', premier('liste-devis', 'rep', '[data-type="accepte"]')],
@@ -86,14 +86,14 @@ test('each kind of action leaves the screen as a whole redraw of its state would
       // "À rappeler" asks for the day first.
       if (nom === '"À rappeler"') await p.click('#form-rappel button[type="submit"]');
       const apres = await stocke(p);
-      assert.notDeepEqual(apres, avant, 'the action changed the state');
+      assert.notDeepEqual(apres, avant, "l'action a changé l'état");
       const lu = await ecranLu(p);
       const attendu = await redessine(p, nom.includes('Classer') || nom.includes('Garder') ? { valider: 6 } : {});
       assert.deepEqual(lu, attendu);
       assert.deepEqual(s.erreurs, []);
     });
   }
-  await t.test('under the filter "En attente", an answered quote leaves and the next row comes in', async () => {
+  await t.test('sous le filtre « En attente », un devis qui a sa réponse part et la ligne suivante entre', async () => {
     await ouvreGrand({ ...grand(), filtre: 'attente' });
     const premiers = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => e.id));
     await p.click(premier('liste-devis', 'rep', '[data-type="refuse"]'));
@@ -124,9 +124,9 @@ const mouvements = (page) => page.evaluate(() => Object.fromEntries(Object.entri
   sortis: m.sortis.map((n) => n.id), entres: m.entres.map((n) => n.id), deplaces: m.sortis.filter((n) => m.entres.includes(n)).length,
 }])));
 
-test('an action takes out and puts in only the pieces that leave, come or change; the others stay where they are', async (t) => {
+test('une action retire et pose seulement les morceaux qui partent, arrivent ou changent ; les autres restent où ils sont', async (t) => {
   const p = s.page;
-  await t.test('"Plus tard" on the first follow-up: its card leaves, the 21st comes in, its quote\'s row is redrawn', async () => {
+  await t.test('« Plus tard » sur la première relance : sa carte part, la 21e entre, la ligne de son devis est redessinée', async () => {
     await ouvreGrand();
     const ouverts = (await stocke(p)).aValider.filter((v) => !v.fait);
     await suivreListes(p);
@@ -137,7 +137,7 @@ test('an action takes out and puts in only the pieces that leave, come or change
     });
     assert.deepEqual(await ecranLu(p), await redessine(p));
   });
-  await t.test('"Refusé" under the filter "En attente": the row leaves and the 101st comes in', async () => {
+  await t.test('« Refusé » sous le filtre « En attente » : la ligne part et la 101e entre', async () => {
     await ouvreGrand({ ...grand(), filtre: 'attente' });
     const lignes = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => e.id));
     await suivreListes(p);
@@ -151,7 +151,7 @@ test('an action takes out and puts in only the pieces that leave, come or change
   assert.deepEqual(s.erreurs, []);
 });
 
-test('the lists show 20 open items and 100 quotes, then "Afficher les N suivants"; counts cover everything', async () => {
+test('les listes montrent 20 éléments ouverts et 100 devis, puis « Afficher les N suivants » ; les comptes couvrent tout', async () => {
   const p = s.page;
   await ouvreGrand();
   const etat = await stocke(p);
@@ -199,7 +199,7 @@ test('the lists show 20 open items and 100 quotes, then "Afficher les N suivants
   assert.deepEqual(s.erreurs, []);
 });
 
-test('one more open item than a page: "Afficher le suivant"; validating one brings the next in', async () => {
+test("un élément ouvert de plus qu'une page : « Afficher le suivant » ; en valider un fait entrer le suivant", async () => {
   const p = s.page;
   const liste = Array.from({ length: 21 }, (_, i) => devis(`a${i}`, 6 + i));
   await ouvreGrand(etatDe({ devis: liste, derniereBoucle: '' }));
@@ -210,9 +210,9 @@ test('one more open item than a page: "Afficher le suivant"; validating one brin
   assert.deepEqual(await ecranLu(p), await redessine(p));
 });
 
-test('a redrawn control keeps the keyboard focus', async (t) => {
+test('un contrôle redessiné garde le focus du clavier', async (t) => {
   const p = s.page;
-  await t.test('a channel chip pressed from the keyboard', async () => {
+  await t.test('une puce de canal pressée au clavier', async () => {
     await ouvreGrand();
     const puce = p.locator(premier('liste-valider', 'canal', '[data-canal="whatsapp"]')).first();
     const id = await puce.getAttribute('data-id');
@@ -221,18 +221,18 @@ test('a redrawn control keeps the keyboard focus', async (t) => {
     assert.deepEqual(await p.evaluate(() => [document.activeElement.dataset.action, document.activeElement.dataset.id,
       document.activeElement.dataset.canal, document.activeElement.getAttribute('aria-pressed')]), ['canal', id, 'whatsapp', 'true']);
   });
-  await t.test('a filter chip', async () => {
+  await t.test('une puce de filtre', async () => {
     await p.locator('#filtres [data-filtre="clos"]').focus();
     await p.keyboard.press('Enter');
     assert.deepEqual(await p.evaluate(() => [document.activeElement.dataset.filtre, document.activeElement.getAttribute('aria-pressed')]),
       ['clos', 'true']);
   });
-  await t.test('"Remettre en attente" becomes the answers of a waiting quote; its row stays', async () => {
+  await t.test("« Remettre en attente » redevient les réponses d'un devis en attente ; sa ligne reste", async () => {
     const b = p.locator('#liste-devis [data-type="attente"]').first();
     const id = await b.getAttribute('data-id');
     await b.focus();
     await p.keyboard.press('Enter');
-    assert.equal(await p.locator(`#devis-${id} [data-type="accepte"]`).count(), 0, 'the filter "Clos" no longer shows it');
+    assert.equal(await p.locator(`#devis-${id} [data-type="accepte"]`).count(), 0, 'le filtre « Clos » ne le montre plus');
     assert.deepEqual(await ecranLu(p), await redessine(p));
   });
 });

@@ -8,7 +8,7 @@ before(async () => { s = await preparer(); });
 after(async () => { await s.fermer(); });
 const ouvre = (options) => ouvrir(s.page, s.hote.url, options);
 
-test('example data set on its first morning', async () => {
+test("l'exemple à son premier matin", async () => {
   const p = s.page;
   await ouvre();
   assert.equal(await texte(p, '#total'), `20${NB}770${NB}€`);
@@ -51,7 +51,7 @@ test('example data set on its first morning', async () => {
   assert.deepEqual(s.erreurs, []);
 });
 
-test('follow-up item: head, chips, message and a button that follows the channel', async () => {
+test('élément de relance : en-tête, puces, message et un bouton qui suit le canal', async () => {
   const p = s.page;
   const d = devis('d1', 6, { client: 'Mme <Martin>', objet: 'Cuisine & bain', montant: 2480.5 });
   const texteMessage = '\nBonjour,\nligne <b>deux</b>';
@@ -74,7 +74,7 @@ test('follow-up item: head, chips, message and a button that follows the channel
     [['canal', 'v-d1-1', 'email', 'true'], ['canal', 'v-d1-1', 'whatsapp', 'false'], ['canal', 'v-d1-1', 'sms', 'false']]);
   assert.equal(await item.locator('.canaux').getAttribute('aria-label'), "Canal d'envoi");
   const zone = item.locator('textarea.message');
-  assert.equal(await zone.inputValue(), texteMessage, 'a leading line break survives');
+  assert.equal(await zone.inputValue(), texteMessage, 'un saut de ligne au début survit');
   assert.equal(await zone.getAttribute('aria-label'), 'Message pour Mme <Martin> (modifiable)');
   assert.equal(await zone.getAttribute('data-id'), 'v-d1-1');
   const hauteur = await zone.evaluate((z) => z.getBoundingClientRect().height);
@@ -88,7 +88,7 @@ test('follow-up item: head, chips, message and a button that follows the channel
   assert.equal(await p.locator('#v-d2-1 .canal[aria-pressed="true"]').textContent(), 'SMS');
 });
 
-test('a message area follows its text: taller as lines are typed, back to its height as they go', async () => {
+test('une zone de message suit son texte : plus haute quand on tape des lignes, revenue à sa hauteur quand elles partent', async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({
     devis: [devis('d2', 6, { canal: 'sms' })],
@@ -114,7 +114,7 @@ test('a message area follows its text: taller as lines are typed, back to its he
   assert.equal(Math.round((await mesure()).h), Math.round(depart.h));
 });
 
-test('close proposals, done items and an item whose quote is gone', async () => {
+test('propositions de classement, éléments faits et un élément dont le devis est parti', async () => {
   const p = s.page;
   const deux = [{ n: 1, jour: moins(15), heure: '08:00', canal: 'email' }, { n: 2, jour: moins(8), heure: '08:00', canal: 'email' }];
   await ouvre({ etat: etatDe({
@@ -149,7 +149,7 @@ test('close proposals, done items and an item whose quote is gone', async () => 
   assert.equal(await texte(p, '#nb-valider'), '· 3 en attente de votre accord');
 });
 
-test('waiting total: sub-line and breakdown by state', async (t) => {
+test('total en attente : sous-ligne et répartition par état', async (t) => {
   const p = s.page;
   const une = [{ n: 1, jour: moins(3), heure: '08:00', canal: 'email' }];
   const cas = [
@@ -164,7 +164,7 @@ test('waiting total: sub-line and breakdown by state', async (t) => {
       assert.equal(await texte(p, '#total'), total);
     });
   }
-  await t.test('accepted within 30 days counts, 31 does not; call-backs count however old', async () => {
+  await t.test('accepté sous 30 jours compte, 31 non ; les rappels comptent quel que soit leur âge', async () => {
     await ouvre({ etat: etatDe({ devis: [
       devis('a', 40, { statut: 'accepte', montant: 100, reponse: { jour: moins(30) } }),
       devis('b', 40, { statut: 'accepte', montant: 200, reponse: { jour: moins(31) } }),
@@ -176,7 +176,7 @@ test('waiting total: sub-line and breakdown by state', async (t) => {
   });
 });
 
-test('loop card: simulated offset, first of the month, last pass', async () => {
+test('carte du passage : décalage simulé, premier du mois, dernier passage', async () => {
   const p = s.page;
   const passe = { jour: '2026-10-14', heure: '07:30', type: 'boucle', html: true, texte: '<b>Passage</b> : rien.' };
   await ouvre({ etat: etatDe({ decalage: 3, derniereBoucle: '2026-10-15', journal: [passe,
@@ -196,7 +196,7 @@ test('loop card: simulated offset, first of the month, last pass', async () => {
   assert.equal(await texte(p, '#dernier-passage'), "La boucle passe à l'ouverture, puis chaque matin.");
 });
 
-test('journal: the 40 written last, newest first, markup only for pass lines', async () => {
+test("journal : les 40 dernières lignes écrites, la plus récente d'abord, balisage seulement pour les lignes de passage", async () => {
   const p = s.page;
   const journal = Array.from({ length: 41 }, (_, i) => ({ jour: JOUR, heure: '08:00', type: 'envoi', texte: `ligne ${i}` }));
   journal.push({ jour: JOUR, heure: '08:01', type: 'reponse', texte: 'Mme <b>X</b> : accepté.' });
@@ -211,7 +211,7 @@ test('journal: the 40 written last, newest first, markup only for pass lines', a
   assert.equal(await p.evaluate(() => window.pirate), undefined);
 });
 
-test('empty states, with and without quotes', async () => {
+test('états vides, avec et sans devis', async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ reglages: { signature: '', r1: 5, r2: 12, arret: 20 } }) });
   assert.equal(await texte(p, '#liste-valider .vide.carte'),
@@ -230,7 +230,7 @@ test('empty states, with and without quotes', async () => {
   assert.equal(await p.locator('#bandeau').isHidden(), true);
 });
 
-test('quote rows: names escaped, dots, pills, answers and filters', async (t) => {
+test('lignes de devis : noms échappés, points, pastilles, réponses et filtres', async (t) => {
   const p = s.page;
   const r = (n) => Array.from({ length: n }, (_, i) => ({ n: i + 1, jour: moins(3), heure: '08:00', canal: 'email' }));
   const liste = [
@@ -281,7 +281,7 @@ test('quote rows: names escaped, dots, pills, answers and filters', async (t) =>
     ['inconnu', ['f', 'c', 'd', 'a', 'b', 'g']],
   ];
   for (const [filtre, ids] of filtres) {
-    await t.test(`filter ${filtre}`, async () => {
+    await t.test(`filtre ${filtre}`, async () => {
       await ouvre({ etat: etatDe({ devis: liste, filtre }) });
       const vus = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => e.id.slice(6)));
       assert.deepEqual(vus, ids);

@@ -186,7 +186,7 @@ test("Échap ferme la fenêtre et rend le focus au bouton ; Tab tourne dans la f
   const dedans = () => p.evaluate(() => !!document.activeElement?.closest('#fenetre-zone .fenetre'));
   for (let i = 0; i < 25; i++) {
     await p.keyboard.press('Tab');
-    assert.ok(await dedans(), `Tab ${i + 1}`);
+    assert.ok(await dedans(), `tabulation ${i + 1}`);
   }
   await p.keyboard.press('Shift+Tab');
   assert.ok(await dedans());

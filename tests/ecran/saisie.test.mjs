@@ -55,7 +55,7 @@ const actif = (page) => page.evaluate(() => {
   return e.getAttribute('name') || e.getAttribute('data-action') || e.id || e.textContent;
 });
 
-test('a channel chip changes the item and its button, saved, with no count', async () => {
+test("une puce de canal change l'élément et son bouton, enregistré, sans animation du compte", async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   const suivi = suivreTotal(p);
@@ -66,7 +66,7 @@ test('a channel chip changes the item and its button, saved, with no count', asy
   assert.deepEqual([...new Set(await suivi)], [`3${NB}480${NB}€`]);
 });
 
-test('a filter chip redraws the list and is stored', async () => {
+test('une puce de filtre redessine la liste et est enregistrée', async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   await p.click('#filtres [data-filtre="clos"]');
@@ -75,7 +75,7 @@ test('a filter chip redraws the list and is stored', async () => {
   assert.equal((await stocke(p)).filtre, 'clos');
 });
 
-test('typing in a message: the caret and the element stay, written at the pause or on leaving the field', async () => {
+test("taper dans un message : le curseur et l'élément restent, écrit à la pause ou en quittant le champ", async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   const zone = p.locator('#v-a-1 textarea.message');
@@ -93,11 +93,11 @@ test('typing in a message: the caret and the element stay, written at the pause 
     await new Promise((r) => setTimeout(r, 600));
     return [tout, lu()];
   }, 'elvarin.relances');
-  assert.equal(juste, 'Bonjour,\nà bientôt.', 'no whole save at each keystroke');
-  assert.equal(plusTard, 'Bonjour Mme,\nà bientôt.', 'written once the user pauses');
+  assert.equal(juste, 'Bonjour,\nà bientôt.', "pas d'enregistrement complet à chaque touche");
+  assert.equal(plusTard, 'Bonjour Mme,\nà bientôt.', "écrit une fois que l'utilisateur marque une pause");
   assert.deepEqual(await zone.evaluate((z) => [z.marque, z.selectionStart, document.activeElement === z]), [1, 11, true]);
   for (let i = 0; i < 12; i++) await p.keyboard.press('Enter');
-  assert.ok(await zone.evaluate((z) => z.offsetHeight) > avant, 'the area grows with its text');
+  assert.ok(await zone.evaluate((z) => z.offsetHeight) > avant, 'la zone grandit avec son texte');
   // Leaving the field writes at once, without waiting for the pause.
   const ecrit = await p.evaluate((cle) => {
     document.querySelector('#v-a-1 textarea.message').blur();
@@ -106,7 +106,7 @@ test('typing in a message: the caret and the element stay, written at the pause 
   assert.equal(ecrit, `Bonjour Mme${'\n'.repeat(12)},\nà bientôt.`);
 });
 
-test('typing then hiding or leaving the page writes what is pending at once', async (t) => {
+test('taper puis masquer ou quitter la page écrit aussitôt ce qui attend', async (t) => {
   const p = s.page;
   for (const evenement of ['visibilitychange', 'pagehide']) {
     await t.test(evenement, async () => {
@@ -128,7 +128,7 @@ test('typing then hiding or leaving the page writes what is pending at once', as
   }
 });
 
-test('the waiting total counts after an answer, and at once under reduced motion', async () => {
+test('le total en attente compte après une réponse, et aussitôt quand les animations sont réduites', async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   let suivi = suivreTotal(p);
@@ -140,8 +140,8 @@ test('the waiting total counts after an answer, and at once under reduced motion
   assert.deepEqual(await annonces, [`1${NB}000${NB}€`]);
   assert.deepEqual(await p.evaluate(() => [document.getElementById('total').ariaHidden, document.getElementById('total-annonce').ariaLive]),
     ['true', 'polite']);
-  assert.ok(vus.length > 5, 'drawn on many frames');
-  assert.ok(vus.some((v) => v !== vus[0] && v !== vus.at(-1)), 'passes through figures in between');
+  assert.ok(vus.length > 5, 'dessiné sur plusieurs images');
+  assert.ok(vus.some((v) => v !== vus[0] && v !== vus.at(-1)), 'passe par des chiffres intermédiaires');
 
   await ouvre({ etat: deuxDevis(), reduit: true });
   suivi = suivreTotal(p);
@@ -150,14 +150,14 @@ test('the waiting total counts after an answer, and at once under reduced motion
   assert.ok((await suivi).length <= 2);
 });
 
-test('quote form: a new quote on a simulated day, its amount and its checks', async () => {
+test('formulaire du devis : un nouveau devis un jour simulé, son montant et ses vérifications', async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ decalage: 3, derniereBoucle: '2026-10-15' }) });
   await p.click('[data-action="ajouter"]');
   assert.equal(await texte(p, '#fenetre-titre'), 'Ajouter un devis envoyé');
   assert.equal(await p.locator('.fenetre').getAttribute('role'), 'dialog');
   assert.equal(await p.locator('.fenetre').getAttribute('aria-modal'), 'true');
-  assert.equal(await actif(p), 'client', 'the focus is on the first field');
+  assert.equal(await actif(p), 'client', 'le focus est sur le premier champ');
   const f = p.locator('#form-devis');
   assert.deepEqual(await f.locator('.champ > span').allTextContents(),
     ['Client', 'N° du devis', 'Objet', 'Montant (€)', 'Envoyé le', 'E-mail', 'Téléphone', 'Relancer par', "Formule d'appel"]);
@@ -194,12 +194,12 @@ test('quote form: a new quote on a simulated day, its amount and its checks', as
   await f.locator('[name="canal"]').selectOption('sms');
   await p.click('#form-devis [type="submit"]');
   assert.equal(await fenetres(p), 0);
-  assert.equal(await actif(p), 'ajouter', 'the focus goes back to "+ Devis"');
+  assert.equal(await actif(p), 'ajouter', 'le focus revient sur « + Devis »');
   const d = (await stocke(p)).devis[0];
   assert.deepEqual([d.client, d.objet, d.montant, d.dateEnvoi, d.canal, d.statut], ['Mme Test', 'Cuisine', 1250.5, '2026-10-15', 'sms', 'attente']);
 });
 
-test('quote form: editing keeps the answer, deleting asks first', async () => {
+test("formulaire du devis : modifier garde la réponse, supprimer demande d'abord", async () => {
   const p = s.page;
   const rel = [{ n: 1, jour: JOUR, heure: '08:00', canal: 'email' }];
   await ouvre({ etat: etatDe({ devis: [devis('a', 3, { statut: 'rappeler', montant: 1250.5, relances: rel, reponse: { jour: JOUR } })] }) });
@@ -212,7 +212,7 @@ test('quote form: editing keeps the answer, deleting asks first', async () => {
   await p.click('#form-devis [type="submit"]');
   const d = (await stocke(p)).devis[0];
   assert.deepEqual([d.objet, d.statut, d.relances.length, d.reponse], ['Nouvel objet', 'rappeler', 1, { jour: JOUR }]);
-  assert.equal(await actif(p), 'editer', 'the redrawn name button takes the focus back');
+  assert.equal(await actif(p), 'editer', 'le bouton du nom redessiné reprend le focus');
 
   await p.click('#devis-a .qui button');
   let question = confirmer(p, false);
@@ -227,7 +227,7 @@ test('quote form: editing keeps the answer, deleting asks first', async () => {
   assert.equal((await stocke(p)).devis.length, 0);
 });
 
-test('settings: fields, the order of the delays and what is stored', async (t) => {
+test('réglages : champs, ordre des délais et ce qui est enregistré', async (t) => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   await p.click('#carte-boucle [data-action="reglages"]');
@@ -265,7 +265,7 @@ test('settings: fields, the order of the delays and what is stored', async (t) =
   }
 });
 
-test('File menu: entries, import in its place, Escape and the focus', async () => {
+test('menu Fichier : entrées, import à sa place, Échap et le focus', async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   await p.click('[data-action="menu"]');
@@ -287,11 +287,11 @@ test('File menu: entries, import in its place, Escape and the focus', async () =
   assert.equal(await p.locator('#csv-texte').getAttribute('placeholder'), 'Collez ici, ou choisissez un fichier');
   assert.equal(await texte(p, '.exemple-csv'),
     'numero;client;objet;montant;date_envoi;email;telephone\nD-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;mme.martin@example.com;');
-  assert.equal(await p.locator('.fenetre .discret').count(), 1, 'no example notice outside the example');
+  assert.equal(await p.locator('.fenetre .discret').count(), 1, "pas d'avis d'exemple hors de l'exemple");
   assert.deepEqual(await textes(p, '.fenetre .actions button'), ['Choisir un fichier…', 'Importer']);
   await p.keyboard.press('Escape');
   assert.equal(await fenetres(p), 0);
-  assert.equal(await actif(p), 'menu', 'the focus goes back to "Fichier"');
+  assert.equal(await actif(p), 'menu', 'le focus revient sur « Fichier »');
 
   // "Tout effacer" declined: nothing changes, the menu closes all the same.
   await p.click('[data-action="menu"]');
@@ -302,7 +302,7 @@ test('File menu: entries, import in its place, Escape and the focus', async () =
   assert.equal((await stocke(p)).devis.length, 2);
 });
 
-test('the import window: its two toasts', async () => {
+test("la fenêtre d'import : ses deux toasts", async () => {
   const p = s.page;
   await ouvre();
   await p.click('[data-action="menu"]');
@@ -326,7 +326,7 @@ test('the import window: its two toasts', async () => {
   assert.deepEqual(etat.devis.map((d) => d.client), ['Mme A']);
 });
 
-test('the veil closes, the window itself does not; with no quote the example comes back unasked', async () => {
+test("le voile ferme, la fenêtre elle-même non ; sans devis l'exemple revient sans qu'on le demande", async () => {
   const p = s.page;
   await ouvre({ etat: etatDe() });
   await p.click('[data-action="menu"]');
@@ -366,11 +366,11 @@ test('the veil closes, the window itself does not; with no quote the example com
   await p.click('[data-m="exemple"]');
   assert.equal(demande, false);
   assert.equal(await fenetres(p), 0);
-  assert.equal(await texte(p, '#total'), `20${NB}770${NB}€`, 'replaced before the count: no counting');
+  assert.equal(await texte(p, '#total'), `20${NB}770${NB}€`, 'remplacé avant le compte : pas de décompte');
   p.removeAllListeners('dialog');
 });
 
-test('File menu: a backup restored, a file that is not one, and a CSV file read into the import', async () => {
+test("menu Fichier : une sauvegarde restaurée, un fichier qui n'en est pas une, et un fichier CSV lu dans l'import", async () => {
   const p = s.page;
   await ouvre({ etat: deuxDevis() });
   const fichier = (contenu, name) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(contenu) });
@@ -411,12 +411,12 @@ test('File menu: a backup restored, a file that is not one, and a CSV file read 
   assert.equal(await p.locator('#csv-texte').inputValue(), '');
   assert.equal(await p.locator('#csv-nom').textContent(), 'devis.csv · 1 Ko');
   assert.equal(await p.locator('#csv-go').textContent(), `Importer${NB}: 1 ajouté`);
-  assert.equal((await stocke(p)).devis.length, 1, 'nothing imported yet');
+  assert.equal((await stocke(p)).devis.length, 1, "rien d'importé encore");
   await p.click('#csv-go');
   assert.equal(await toast(p), '1 devis importé.');
 });
 
-test('in demo mode no click opens a window or changes anything', async () => {
+test("en mode démonstration aucun clic n'ouvre de fenêtre ni ne change quoi que ce soit", async () => {
   const p = s.page;
   await p.goto(`${s.hote.url}?film`);
   await p.waitForFunction(() => document.getElementById('total').textContent !== '0 €');
@@ -428,7 +428,7 @@ test('in demo mode no click opens a window or changes anything', async () => {
   assert.equal(await p.evaluate(() => document.getElementById('page').innerHTML), avant);
 });
 
-test('quote form: what the follow-ups could not use is refused with its reason, the window staying open', async () => {
+test('formulaire du devis : ce que les relances ne pourraient pas utiliser est refusé avec sa raison, la fenêtre restant ouverte', async () => {
   const p = s.page;
   await ouvre({ etat: etatDe() });
   await p.click('[data-action="ajouter"]');

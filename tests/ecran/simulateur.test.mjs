@@ -28,9 +28,9 @@ async function exporter(page) {
 
 const PASSE = `Dernier passage : aujourd'hui à 9${NB}h. Prochain : demain matin.`;
 
-test('"Dernier passage" is the pass\'s own time, whatever a client is called', async (t) => {
+test("« Dernier passage » est l'heure du passage lui-même, quel que soit le nom d'un client", async (t) => {
   const p = s.page;
-  await t.test('a "Plus tard" at 16:45 for "Passage du Commerce" after the pass of 9 h', async () => {
+  await t.test('un « Plus tard » à 16:45 pour « Passage du Commerce » après le passage de 9 h', async () => {
     await ouvre({ etat: etatDe({ devis: [devis('pc', 6, { client: 'Passage du Commerce' })], derniereBoucle: '' }) });
     assert.equal(await texte(p, '#dernier-passage'), PASSE);
     await aLHeure(p, '16:45');
@@ -38,7 +38,7 @@ test('"Dernier passage" is the pass\'s own time, whatever a client is called', a
     assert.match(await texte(p, '#journal li'), /^12 oct.16\s?h\s?45Relance de Passage du Commerce reportée/);
     assert.equal(await texte(p, '#dernier-passage'), PASSE);
   });
-  await t.test('a record kept without the time: the newest line of a pass itself', async () => {
+  await t.test("un record gardé sans l'heure : la ligne la plus récente d'un passage lui-même", async () => {
     const passe = { jour: JOUR, heure: '09:00', type: 'boucle', html: true, texte: `<b>Passage</b>${NB}: 1 devis vérifié.` };
     const journal = [passe,
       { jour: JOUR, heure: '16:45', type: 'boucle', texte: `Relance de Passage du Commerce reportée (jusqu'au 14 oct.).` },
@@ -48,7 +48,7 @@ test('"Dernier passage" is the pass\'s own time, whatever a client is called', a
   });
 });
 
-test('"+1 jour", "+7 jours", a validation and the return: the record and the screen as before', async () => {
+test("« +1 jour », « +7 jours », une validation et le retour : le record et l'écran comme avant", async () => {
   const p = s.page;
   await ouvre();
   const avant = await brut(p);
@@ -93,7 +93,7 @@ test('"+1 jour", "+7 jours", a validation and the return: the record and the scr
   assert.equal(await p.locator('.note-simulation').count(), 0);
 });
 
-test('another window saves during a simulation: its record shows on the return, the copy is never stored', async () => {
+test("une autre fenêtre enregistre pendant une simulation : son record s'affiche au retour, la copie n'est jamais stockée", async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ devis: [devis('a', 6), devis('b', 2)] }) });
   await p.click('#jour-plus-1');
@@ -114,6 +114,6 @@ test('another window saves during a simulation: its record shows on the return, 
   assert.equal(await brut(p), sienne);
 });
 
-test('no error was thrown in the page', () => {
+test('aucune erreur levée dans la page', () => {
   assert.deepEqual(s.erreurs, []);
 });

@@ -20,7 +20,7 @@ async function importer(page, contenu) {
   await page.evaluate((t) => { document.getElementById('csv-texte').value = t; }, contenu);
 }
 
-test('an import over the limits is refused with its message, the window open and nothing changed', async (t) => {
+test('un import au-delà des limites est refusé avec son message, la fenêtre ouverte et rien de changé', async (t) => {
   const p = s.page;
   const cas = [
     ['20,001 rows', csv(20001),
@@ -43,7 +43,7 @@ test('an import over the limits is refused with its message, the window open and
   }
 });
 
-test('a long import shows its progress, keeps the page responsive and ends with everything in', async () => {
+test('un long import montre sa progression, garde la page réactive et finit avec tout dedans', async () => {
   const p = s.page;
   await ouvrir(p, s.hote.url, { etat: etatDe() });
   // 10,000 rows, a tenth of them due, on a machine made four times slower,
@@ -70,12 +70,12 @@ test('a long import shows its progress, keeps the page responsive and ends with 
   }));
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await cdp.detach();
-  assert.equal(suivi.bouton, true, 'one import at a time');
-  assert.ok(suivi.barre.length > 0, 'the bar showed');
+  assert.equal(suivi.bouton, true, 'un seul import à la fois');
+  assert.ok(suivi.barre.length > 0, "la barre s'est montrée");
   assert.equal(suivi.barre[0][1], 'Import en cours');
   const valeurs = suivi.barre.map(([v]) => v);
   assert.deepEqual(valeurs, [...valeurs].sort((a, b) => a - b));
-  assert.ok(suivi.battements >= 5, `the page kept running its timers (${suivi.battements})`);
+  assert.ok(suivi.battements >= 5, `la page a continué ses minuteries (${suivi.battements})`);
   assert.equal(await toast(p), '10000 devis importés.');
   const etat = await stocke(p);
   assert.equal(etat.devis.length, 10000);
@@ -86,7 +86,7 @@ test('a long import shows its progress, keeps the page responsive and ends with 
   assert.deepEqual(s.erreurs, []);
 });
 
-test('the pass over 4,580 due quotes names ten clients; the journal keeps 500 lines in storage', async () => {
+test('le passage sur 4 580 devis dus nomme dix clients ; le journal garde 500 lignes dans le stockage', async () => {
   const p = s.page;
   const liste = Array.from({ length: 4580 }, (_, i) => devis(`d${i}`, 6, { client: `Client ${i}` }));
   const journal = Array.from({ length: 600 }, (_, i) => ({ jour: JOUR, heure: '08:00', type: 'envoi', texte: `ligne ${i}` }));

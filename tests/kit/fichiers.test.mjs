@@ -18,7 +18,7 @@ async function telecharger(page, nom, contenu, type) {
   return { nom: telechargement.suggestedFilename(), octets: [...octets], url: telechargement.url() };
 }
 
-test('downloads carry the name and UTF-8 text, with a BOM on CSV only', async () => {
+test('les téléchargements portent le nom et du texte UTF-8, avec un BOM pour le CSV seulement', async () => {
   const page = await b.ouvrir();
   const texte = 'Client;Montant\r\nÉlise;1 250,50 €';
   const utf8 = [...Buffer.from(texte)];
@@ -37,7 +37,7 @@ test('downloads carry the name and UTF-8 text, with a BOM on CSV only', async ()
   await page.close();
 });
 
-test('the download address is released 2000 ms later', async () => {
+test("l'adresse du téléchargement est libérée 2000 ms plus tard", async () => {
   const page = await b.ouvrirHorloge();
   const { url } = await telecharger(page, 'a.json', '{}', 'application/json');
   const lisible = () => page.evaluate((u) => fetch(u).then(() => true, () => false), url);
@@ -48,7 +48,7 @@ test('the download address is released 2000 ms later', async () => {
   await page.close();
 });
 
-test('choisirFichier gives the first chosen file as text decoded by its bytes', async () => {
+test('choisirFichier donne le premier fichier choisi, en texte décodé selon ses octets', async () => {
   const page = await b.ouvrir();
   const fixture = (nom) => [...readFileSync(new URL(`../fixtures/csv/${nom}`, import.meta.url))];
   const excel = `Mme Lefèvre;D-101;Porte d'entrée;1\u00a0200,50\u00a0€;02/10/2026;;06 12 34 56 78`;
@@ -88,7 +88,7 @@ test('choisirFichier gives the first chosen file as text decoded by its bytes', 
   await page.close();
 });
 
-test('copier puts the text on the clipboard, falling back to the copy command', async () => {
+test('copier met le texte dans le presse-papiers, à défaut par la commande de copie', async () => {
   await b.navigateur.contexte.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: b.hote.url });
   const page = await b.ouvrir();
   assert.equal(await page.evaluate(() => Elv.copier('Bonjour Élise')), true);

@@ -57,7 +57,7 @@ function installerScene() {
     etapes: film.etapes, rendus: window.rendus.slice() };
 }
 
-test('installer publishes window.film and draws time 0 at once', async () => {
+test('installer publie window.film et dessine aussitôt le temps 0', async () => {
   const page = await b.ouvrir();
   const r = await page.evaluate(installerScene);
   assert.deepEqual(r, {
@@ -67,7 +67,7 @@ test('installer publishes window.film and draws time 0 at once', async () => {
   await page.close();
 });
 
-test('seek limits the time and marks the pressed target for 0.25 s', async () => {
+test('seek borne le temps et marque la cible pressée pendant 0,25 s', async () => {
   const page = await b.ouvrir();
   await page.evaluate(installerScene);
   const seek = (t) => page.evaluate((x) => {
@@ -96,7 +96,7 @@ test('seek limits the time and marks the pressed target for 0.25 s', async () =>
   await page.close();
 });
 
-test('pointeur rests, presses, glides and hides as the gestures say', async () => {
+test('pointeur se pose, presse, glisse et se cache comme le disent les gestes', async () => {
   const page = await b.ouvrir();
   const messages = [];
   page.on('console', (m) => { if (m.type() === 'warning') messages.push(m.text()); });
@@ -138,7 +138,7 @@ test('pointeur rests, presses, glides and hides as the gestures say', async () =
   await page.close();
 });
 
-test('measuring leaves the page at the last seek and happens once per window size', async () => {
+test("mesurer laisse la page au dernier seek et n'a lieu qu'une fois par taille de fenêtre", async () => {
   const page = await b.ouvrir();
   await page.evaluate(installerScene);
   const mesure = (t) => page.evaluate((x) => {
@@ -162,7 +162,7 @@ test('measuring leaves the page at the last seek and happens once per window siz
   await page.close();
 });
 
-test('without any seek, measuring leaves the page drawn at 0', async () => {
+test('sans aucun seek, mesurer laisse la page dessinée à 0', async () => {
   const page = await b.ouvrir();
   const r = await page.evaluate(() => {
     window.rendus = [];
@@ -179,7 +179,7 @@ test('without any seek, measuring leaves the page drawn at 0', async () => {
   await page.close();
 });
 
-test('when fonts finish loading, the last frame is redrawn and targets measured again', async () => {
+test('quand les polices finissent de charger, la dernière image est redessinée et les cibles mesurées à nouveau', async () => {
   const page = await b.ouvrir();
   await page.evaluate(installerScene);
   await page.evaluate(() => {

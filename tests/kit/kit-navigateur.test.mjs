@@ -7,7 +7,7 @@ import { MEMBRES } from '../node/kit/membres.mjs';
 
 const b = banc();
 
-test('the kit publishes every member, and the demo flag follows the address', async () => {
+test("le kit publie chaque membre, et le drapeau de démonstration suit l'adresse", async () => {
   const page = await b.ouvrir('?x=1');
   const etat = await page.evaluate((membres) => ({
     manquants: membres.filter((m) => !(m in window.Elv)),
@@ -37,7 +37,7 @@ test('the kit publishes every member, and the demo flag follows the address', as
   }
 });
 
-test("Chromium's fr-FR formats give the same texts as Node's", async () => {
+test('les formats fr-FR de Chromium donnent les mêmes textes que ceux de Node', async () => {
   const page = await b.ouvrir();
   const obtenus = await page.evaluate((cas) => cas.map(([membre, args]) => Elv[membre](...args)), CAS_FORMATS);
   CAS_FORMATS.forEach(([membre, args, attendu], i) => {
@@ -46,7 +46,7 @@ test("Chromium's fr-FR formats give the same texts as Node's", async () => {
   await page.close();
 });
 
-test('days and clock times on the browser\'s local calendar', async () => {
+test('jours et heures sur le calendrier local du navigateur', async () => {
   const page = await b.ouvrir();
   assert.deepEqual(await page.evaluate(() => [
     Elv.ecartJours('2026-03-28', '2026-03-30'),

@@ -57,7 +57,7 @@ const pageServie = async () => (await fetch(b.hote.url)).text();
 
 const ouvrirInstrumentee = (suite) => b.ouvrir(suite, (p) => p.addInitScript(instrumenter));
 
-test('served by the host: replacements, listeners, and the 404 for sw.js shows nothing', async () => {
+test("servi par l'hôte : remplacements, écouteurs, et le 404 de sw.js ne montre rien", async () => {
   assert.equal((await fetch(new URL('sw.js', b.hote.url))).status, 404);
   const page = await ouvrirInstrumentee('');
   // The layer's registration is refused, and swallowed.
@@ -80,7 +80,7 @@ test('served by the host: replacements, listeners, and the 404 for sw.js shows n
   await page.close();
 });
 
-test('in demo mode and from a file: the replacements and nothing else', async () => {
+test("en mode démonstration et depuis un fichier : les remplacements et rien d'autre", async () => {
   const demo = await ouvrirInstrumentee('?film');
   assert.deepEqual(await remplacements(demo), REMPLACES);
   await demo.evaluate(() => new Promise((ok) => (document.readyState === 'complete' ? ok() : addEventListener('load', ok))));
@@ -111,7 +111,7 @@ const toast = (page) => page.evaluate(() => {
   return t ? { texte: t.textContent, visible: t.classList.contains('visible') } : null;
 });
 
-test('a real worker: a first take-over is silent, every new version is announced for 9000 ms', async () => {
+test('un vrai service worker : une première prise en main est silencieuse, chaque nouvelle version est annoncée pendant 9000 ms', async () => {
   const serveur = await serveurEssai(await pageServie());
   serveur.travailleur = travailleur(1);
   // A Chromium of its own: the worker and the fake clock stay in it.
@@ -154,7 +154,7 @@ test('a real worker: a first take-over is silent, every new version is announced
 const AJOUTS = '<button id="installer-appli" hidden>Installer</button><div id="aide-iphone" hidden>Aide</div>';
 const avecAjouts = async () => (await pageServie()).replace('<body>', `<body>${AJOUTS}`);
 
-test('the install offer is kept, offered once on the button, and installation is announced', async () => {
+test("l'offre d'installation est gardée, proposée une fois sur le bouton, et l'installation est annoncée", async () => {
   const serveur = await serveurEssai(await avecAjouts());
   try {
     const page = await b.navigateur.contexte.newPage();
@@ -191,7 +191,7 @@ test('the install offer is kept, offered once on the button, and installation is
   }
 });
 
-test('the iPhone help shows on iPhone, iPad and iPod unless the tool is installed', async () => {
+test("l'aide iPhone s'affiche sur iPhone, iPad et iPod sauf si l'outil est installé", async () => {
   const serveur = await serveurEssai(await avecAjouts());
   const cas = [
     ['Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)', {}, false],

@@ -22,7 +22,7 @@ const etatToast = (page) => page.evaluate(() => {
   };
 });
 
-test('stock writes compact JSON under "elvarin." and reads it back', async () => {
+test('stock écrit du JSON compact sous « elvarin. » et le relit', async () => {
   const page = await b.ouvrir();
   const r = await page.evaluate(() => {
     localStorage.clear();
@@ -43,7 +43,7 @@ test('stock writes compact JSON under "elvarin." and reads it back', async () =>
   await page.close();
 });
 
-test('a full storage shows the toast, returns false and keeps the last record', async () => {
+test('un stockage plein affiche le toast, rend false et garde le dernier record', async () => {
   const page = await b.ouvrir();
   const r = await page.evaluate(() => {
     localStorage.clear();
@@ -72,7 +72,7 @@ test('a full storage shows the toast, returns false and keeps the last record', 
   await page.close();
 });
 
-test('one toast element for the page; a new toast replaces the text and restarts the count', async () => {
+test('un seul élément de toast pour la page ; un nouveau toast remplace le texte et relance le décompte', async () => {
   const page = await b.ouvrirHorloge();
   await page.evaluate(() => Elv.toast('Premier message !'));
   assert.deepEqual(await etatToast(page), {
@@ -97,7 +97,7 @@ test('one toast element for the page; a new toast replaces the text and restarts
   await page.close();
 });
 
-test('the toast comes back if a redraw of the body removed it', async () => {
+test("le toast revient si un dessin du corps l'a retiré", async () => {
   const page = await b.ouvrir();
   await page.evaluate(() => {
     Elv.toast('a');
@@ -129,7 +129,7 @@ const espion = () => {
   };
 };
 
-test('ouvrirLien clicks a temporary link, new tab for web addresses only', async () => {
+test('ouvrirLien clique un lien temporaire, nouvel onglet pour les adresses web seulement', async () => {
   const page = await b.ouvrir();
   await page.evaluate(espion);
   const r = await page.evaluate(() => {
@@ -149,7 +149,7 @@ test('ouvrirLien clicks a temporary link, new tab for web addresses only', async
   await page.close();
 });
 
-test('demo mode reads and writes no storage, opens, downloads and shows nothing', async () => {
+test("le mode démonstration ne lit ni n'écrit aucun stockage, n'ouvre, ne télécharge et ne montre rien", async () => {
   const normale = await b.ouvrir();
   await normale.evaluate(() => {
     localStorage.clear();

@@ -69,7 +69,13 @@ async function ouvrir(etat) {
   const page = await nav.contexte.newPage();
   const erreurs = [];
   page.on('pageerror', (e) => erreurs.push(e.message));
-  page.on('dialog', (d) => d.accept());
+  // Each question is noted; the answers are taken in turn from `reponses`, yes once they are out.
+  const questions = [];
+  const reponses = [];
+  page.on('dialog', (d) => {
+    questions.push(d.message());
+    return reponses.length && !reponses.shift() ? d.dismiss() : d.accept();
+  });
   await page.exposeFunction('versHote', (texte) => {
     suite = suite.then(async () => {
       enfant.stdin.write(JSON.stringify(texte) + '\n');
@@ -91,7 +97,7 @@ async function ouvrir(etat) {
   }, [CLE, JSON.stringify(etat)]);
   await page.goto(await serveurPage());
   await page.waitForSelector('#liste-devis');
-  return { page, dossier, recus, courriels, erreurs };
+  return { page, dossier, recus, courriels, erreurs, questions, reponses };
 }
 
 function etat({ devis = [], aValider = [] } = {}) {
@@ -133,7 +139,7 @@ test('le PDF enregistré avec son devis est écrit entier dans devis-pdf/, ouver
 
   await page.click(`[data-action="editer"][data-id="${d.id}"]`);
   assert.equal(await page.locator('#pdf-nom').textContent(), 'droite.pdf');
-  await page.click('[data-action="ouvrir-pdf"]');
+  await page.click('#form-devis [data-action="ouvrir-pdf"]');
   await quand(() => recus.length === 1, 'le PDF remis à l\'ouvreur');
   assert.deepEqual(recus, ['fichier:' + realpath(fichierPdf(dossier, d.id))]);
 
@@ -159,6 +165,37 @@ test('« Retirer » puis enregistrer : le devis ne nomme plus de PDF et le fichi
   await page.click('[data-action="menu"]');
   await page.click('[data-m="effacer"]');
   await quand(() => !existsSync(fichierPdf(dossier, 'b')), 'le PDF retiré par « Tout effacer »');
+});
+
+test('la liste montre le PDF du devis : son nom, « Ouvrir » par l\'ouvreur, « Retirer » après la question', async () => {
+  const nom = 'devis <D-1> & co.pdf';
+  const { page, dossier, recus, erreurs, questions, reponses } = await ouvrir(etat({
+    devis: [devis('a', { pdf: { nom } }), devis('b', { client: 'M. Bernard' })],
+  }));
+  mkdirSync(join(dossier, 'devis-pdf'), { recursive: true });
+  writeFileSync(fichierPdf(dossier, 'a'), '%PDF-1.7 a');
+  const ligne = (id) => page.locator(`#devis-${id}`);
+  assert.equal(await ligne('a').locator('.piece-devis .pdf-nom').textContent(), nom);
+  assert.equal(await ligne('b').locator('.piece-devis').count(), 0, 'un devis sans PDF n\'en montre pas');
+
+  await ligne('a').locator('[data-action="ouvrir-pdf"]').click();
+  await quand(() => recus.length === 1, 'le PDF remis à l\'ouvreur depuis la liste');
+  assert.deepEqual(recus, ['fichier:' + realpath(fichierPdf(dossier, 'a'))]);
+
+  // "Non" to the question leaves the quote and its file as they were.
+  reponses.push(false);
+  await ligne('a').locator('[data-action="supprimer-pdf"]').click();
+  await quand(() => questions.length === 1, 'la question avant de retirer');
+  assert.equal(questions[0], `Retirer le PDF «${NB}${nom}${NB}» du devis de Mme Martin ?`);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.ok(existsSync(fichierPdf(dossier, 'a')));
+  assert.deepEqual((await stocke(page)).devis[0].pdf, { nom });
+
+  await ligne('a').locator('[data-action="supprimer-pdf"]').click();
+  await quand(() => !existsSync(fichierPdf(dossier, 'a')), 'le fichier retiré du dossier');
+  assert.equal((await stocke(page)).devis[0].pdf, null);
+  assert.equal(await ligne('a').locator('.piece-devis').count(), 0, 'la ligne ne montre plus de PDF');
+  assert.deepEqual(erreurs, []);
 });
 
 test('la relance par e-mail part avec son PDF ; sinon le lien mailto: et l\'endroit du fichier', async () => {

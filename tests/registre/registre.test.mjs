@@ -413,7 +413,7 @@ test("les enregistrements faits avant que l'écran soit dessiné arrivent au fic
   await page.close();
 });
 
-test('a simulation with a validation leaves the storage and the file byte for byte as they were', async () => {
+test('une simulation avec une validation laisse le stockage et le fichier identiques octet pour octet', async () => {
   const r = record(1, 'Atelier Mercier');
   r.devis[0].email = 'atelier@example.com';
   const { page, dossier, erreurs } = await ouvrir({ fichier: r });
@@ -450,7 +450,7 @@ test('a simulation with a validation leaves the storage and the file byte for by
 const misDeCote = (dossier) => readdirSync(dossier).filter((n) => /^relances-illisible-\d{4}-\d\d-\d\d-\d{4}(-\d+)?\.json$/.test(n));
 const journalTextes = (r) => r.journal.map((l) => l.texte);
 
-test('a record file that cannot be used is moved aside whole before anything is written, and the user told where', async (t) => {
+test("un fichier de record inutilisable est mis de côté entier avant toute écriture, et l'utilisateur apprend où", async (t) => {
   const quoteListe = record(3, 'Atelier Mercier');
   quoteListe.devis[0].client = ['Atelier Mercier'];
   const illisibles = [
@@ -461,7 +461,7 @@ test('a record file that cannot be used is moved aside whole before anything is 
     ['a revision past the safe range', JSON.stringify(record(3, 'Atelier Mercier')).replace('"revision":3', '"revision":9007199254740993')],
   ];
   for (const [nom, texte] of illisibles) {
-    await t.test(nom + ', no usable copy: an empty start, never the example', async () => {
+    await t.test(nom + ', aucune copie utilisable : un démarrage vide, jamais l\'exemple', async () => {
       const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
       // A copy of today exists already, and holds nothing usable.
       mkdirSync(join(dossier, 'sauvegardes'));
@@ -469,7 +469,7 @@ test('a record file that cannot be used is moved aside whole before anything is 
       writeFileSync(join(dossier, 'relances.json'), texte);
       const { page, erreurs } = await ouvrir({ dossier });
       const [mis] = misDeCote(dossier);
-      assert.ok(mis, 'nothing moved aside');
+      assert.ok(mis, 'rien de mis de côté');
       assert.deepEqual(readFileSync(join(dossier, mis)), Buffer.from(texte));
       await page.waitForFunction(() => document.querySelector('.toast.visible')?.textContent.includes('mis de côté'));
       const message = await toast(page);
@@ -483,7 +483,7 @@ test('a record file that cannot be used is moved aside whole before anything is 
       await page.close();
     });
   }
-  await t.test('the newest usable copy is taken, and named', async () => {
+  await t.test('la copie utilisable la plus récente est prise, et nommée', async () => {
     const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
     mkdirSync(join(dossier, 'sauvegardes'));
     writeFileSync(join(dossier, 'sauvegardes/relances-2026-12-01-0805.json'), JSON.stringify(record(4, 'Ancien client')));
@@ -501,7 +501,7 @@ test('a record file that cannot be used is moved aside whole before anything is 
   });
 });
 
-test('the bridge replaces the file only with a JSON object of a revision in range, and a refusal is never silent', async () => {
+test("le pont ne remplace le fichier que par un objet JSON d'une révision dans les bornes, et un refus n'est jamais silencieux", async () => {
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
   await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
   const avant = readFileSync(join(dossier, 'relances.json'), 'utf8');
@@ -521,7 +521,7 @@ test('the bridge replaces the file only with a JSON object of a revision in rang
   await page.close();
 });
 
-test('a refused write of the file shows the failure message though the storage took it; it goes once a write succeeds', async () => {
+test("une écriture refusée du fichier affiche le message d'échec bien que le stockage l'ait prise ; il part dès qu'une écriture réussit", async () => {
   const { page, dossier } = await ouvrir({ fichier: record(1, 'Atelier Mercier', aujourdhui()) });
   await page.waitForFunction(() => document.getElementById('liste-devis').textContent.includes('Atelier Mercier'));
   // A folder where the record file was: the host's write fails, the storage's does not.
@@ -539,7 +539,7 @@ test('a refused write of the file shows the failure message though the storage t
 });
 
 
-test('a full or read-only data folder: every refused write says so though the storage took it, and the next save writes', async (t) => {
+test("un dossier de données plein ou en lecture seule : chaque écriture refusée le dit bien que le stockage l'ait prise, et l'enregistrement suivant écrit", async (t) => {
   const importer = async (page, client) => {
     await page.evaluate(() => document.querySelector('.toast')?.classList.remove('visible'));
     await page.click('[data-action="menu"]');

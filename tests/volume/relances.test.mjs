@@ -104,10 +104,10 @@ test("la frappe est dans l'état aussitôt et écrite à la pause, ou plus tôt 
     t.mock.timers.tick(300);
   }
   assert.equal(E.etat.aValider[0].texte, 'Bon');
-  assert.equal(journal.ecrits, ecrits, 'no write while the keys keep coming');
+  assert.equal(journal.ecrits, ecrits, 'aucune écriture tant que les touches arrivent');
   assert.equal(E.aEcrire(), true);
   t.mock.timers.tick(100);
-  assert.equal(journal.ecrits, ecrits + 1, 'written 400 ms after the last keystroke');
+  assert.equal(journal.ecrits, ecrits + 1, 'écrit 400 ms après la dernière touche');
   assert.equal(stocke().aValider[0].texte, 'Bon');
   assert.equal(E.aEcrire(), false);
   // Flushing writes what is pending once, and nothing when nothing is.
@@ -173,7 +173,7 @@ test("l'import et la restauration par tranches : le même résultat, avec leur p
   for (let i = 1; i < parts.length; i++) assert.ok(parts[i][0] >= parts[i - 1][0] && parts[i][1] >= parts[i - 1][1]);
   const sauvegarde = JSON.stringify(E.etat);
   etatDe(0);
-  assert.equal(await C.restaurer(), null, 'no file chosen');
+  assert.equal(await C.restaurer(), null, 'aucun fichier choisi');
   E.remplacerEtat(E.etatVide());
   const vus = [];
   const kit = globalThis.Elv;

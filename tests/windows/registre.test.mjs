@@ -12,7 +12,7 @@ import { preparerWine } from './wine.mjs';
 
 const executer = promisify(execFile);
 
-test('the record is written whole, copied before the day\'s second write, and a failed write leaves the target', async () => {
+test('le record est écrit entier, copié avant la deuxième écriture du jour, et une écriture ratée laisse la cible', async () => {
   const wine = await preparerWine();
   const dossier = mkdtempSync(join(tmpdir(), 'tavolin-registre-wine-'));
   try {

@@ -80,6 +80,9 @@ struct FenetreWeb::Impl {
     int largeur = 0;            // outer size wanted, in the toolkit's pixels
     int hauteur = 0;
     bool cadreCorrige = false;
+    std::function<void(const std::filesystem::path&, int, int)> depotFichier;
+    int depotX = 0; // where the drop being received landed
+    int depotY = 0;
 
     static void messageRecu(WebKitUserContentManager*, WebKitJavascriptResult* resultat, gpointer donnees) {
         auto* impl = static_cast<Impl*>(donnees);
@@ -116,6 +119,61 @@ struct FenetreWeb::Impl {
         if (impl->aiguillage(uri ? uri : "", demande)) return FALSE;
         webkit_policy_decision_ignore(decision);
         return TRUE;
+    }
+
+    // Drops. The engine no longer gives the page a dropped file's content, and
+    // would show a dropped file or follow a dropped link in place of the page:
+    // the window takes every drop itself and never lets the engine see one.
+    // Only a list of addresses (what a file manager drags) can be taken.
+    static bool offreAdresses(GdkDragContext* contexte) {
+        const GdkAtom liste = gdk_atom_intern_static_string("text/uri-list");
+        for (GList* c = gdk_drag_context_list_targets(contexte); c; c = c->next)
+            if (GDK_POINTER_TO_ATOM(c->data) == liste) return true;
+        return false;
+    }
+
+    static gboolean glisserDessus(GtkWidget*, GdkDragContext* contexte, gint, gint, guint temps,
+                                  gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        const bool pris = impl->depotFichier && offreAdresses(contexte);
+        gdk_drag_status(contexte, pris ? GDK_ACTION_COPY : static_cast<GdkDragAction>(0), temps);
+        return TRUE;
+    }
+
+    static void glisserSort(GtkWidget* vue, GdkDragContext*, guint, gpointer) {
+        g_signal_stop_emission_by_name(vue, "drag-leave");
+    }
+
+    static gboolean deposer(GtkWidget* vue, GdkDragContext* contexte, gint x, gint y, guint temps,
+                            gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        if (!impl->depotFichier || !offreAdresses(contexte)) {
+            gtk_drag_finish(contexte, FALSE, FALSE, temps);
+            return TRUE;
+        }
+        impl->depotX = x;
+        impl->depotY = y;
+        gtk_drag_get_data(vue, contexte, gdk_atom_intern_static_string("text/uri-list"), temps);
+        return TRUE;
+    }
+
+    static void donneesDeposees(GtkWidget* vue, GdkDragContext* contexte, gint, gint,
+                                GtkSelectionData* selection, guint, guint temps, gpointer donnees) {
+        auto* impl = static_cast<Impl*>(donnees);
+        g_signal_stop_emission_by_name(vue, "drag-data-received");
+        std::filesystem::path fichier;
+        if (gchar** adresses = gtk_selection_data_get_uris(selection)) {
+            // Only a local file; a link (https:, ...) is no file to take.
+            if (adresses[0]) {
+                if (gchar* nom = g_filename_from_uri(adresses[0], nullptr, nullptr)) {
+                    fichier = nom;
+                    g_free(nom);
+                }
+            }
+            g_strfreev(adresses);
+        }
+        gtk_drag_finish(contexte, !fichier.empty(), FALSE, temps);
+        if (!fichier.empty() && impl->depotFichier) impl->depotFichier(fichier, impl->depotX, impl->depotY);
     }
 
     static gboolean relancer(gpointer donnees) {
@@ -369,9 +427,11 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
     g_signal_connect(vue, "decide-policy", G_CALLBACK(Impl::decider), impl.get());
     g_signal_connect(vue, "web-process-terminated", G_CALLBACK(Impl::rendeurMort), impl.get());
     g_signal_connect(vue, "script-dialog", G_CALLBACK(Impl::dialogue), impl.get());
-    // Nothing dropped on the window reaches the page: the tool takes its files
-    // through its own file choice.
-    gtk_drag_dest_unset(GTK_WIDGET(vue));
+    impl->depotFichier = reglages.depotFichier;
+    g_signal_connect(vue, "drag-motion", G_CALLBACK(Impl::glisserDessus), impl.get());
+    g_signal_connect(vue, "drag-leave", G_CALLBACK(Impl::glisserSort), impl.get());
+    g_signal_connect(vue, "drag-drop", G_CALLBACK(Impl::deposer), impl.get());
+    g_signal_connect(vue, "drag-data-received", G_CALLBACK(Impl::donneesDeposees), impl.get());
 
     g_signal_connect(impl->contenu, (std::string("script-message-received::") + CANAL).c_str(),
                      G_CALLBACK(Impl::messageRecu), impl.get());

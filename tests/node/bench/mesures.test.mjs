@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { centile, mediane } from '../../../bench/outils/mesures.mjs';
 
-test('the median takes runs in any order, an even count included, and leaves them as they were', () => {
+test("la médiane prend les mesures dans n'importe quel ordre, en nombre pair compris, et les laisse telles quelles", () => {
   const cas = [
     [[5], 5],
     [[3, 1, 2], 2],
@@ -19,7 +19,7 @@ test('the median takes runs in any order, an even count included, and leaves the
   assert.throws(() => mediane([]));
 });
 
-test('the centile is the nearest rank among the sorted runs, the runs left as they were', () => {
+test('le centile est le rang le plus proche parmi les mesures triées, les mesures laissées telles quelles', () => {
   const mesures = Array.from({ length: 100 }, (_, i) => 100 - i); // 100 … 1
   assert.equal(centile(mesures, 0.95), 95);
   assert.equal(centile(mesures, 1), 100);

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { csv, colonne } from '../../../outils/commun/csv.js';
 
-test('the separator is chosen from the first line', () => {
+test("le séparateur est choisi d'après la première ligne", () => {
   const cas = [
     ['a;b,c\n1;2,3', [['a', 'b,c'], ['1', '2,3']]],
     ['a,b,c;d\n1,2,3;4', [['a', 'b', 'c;d'], ['1', '2', '3;4']]],
@@ -23,7 +23,7 @@ test('the separator is chosen from the first line', () => {
   for (const [texte, attendu] of cas) assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
 });
 
-test('csv.analyser names the line where a quote left open to the end began', () => {
+test("csv.analyser nomme la ligne où a commencé un guillemet resté ouvert jusqu'à la fin", () => {
   const cas = [
     ['a;b\n1;2', 0],
     ['a;"b"\n"1\n2";3', 0],
@@ -44,7 +44,7 @@ test('csv.analyser names the line where a quote left open to the end began', () 
   assert.deepEqual(csv.enregistrements(csv.lire('a;b\n1;2')), csv.objets('a;b\n1;2'));
 });
 
-test('csv.lire reads quotes, line ends and blank lines', () => {
+test('csv.lire lit les guillemets, les fins de ligne et les lignes vides', () => {
   const cas = [
     ['x;"a;b ""c"""\n', [['x', 'a;b "c"']]],
     ['"l1\r\nl2";z', [['l1\r\nl2', 'z']]],
@@ -68,7 +68,7 @@ test('csv.lire reads quotes, line ends and blank lines', () => {
   for (const [texte, attendu] of cas) assert.deepEqual(csv.lire(texte), attendu, JSON.stringify(texte));
 });
 
-test('csv.objets names fields by the folded header', () => {
+test("csv.objets nomme les champs d'après l'en-tête replié", () => {
   assert.deepEqual(csv.objets("Client;Date d'envoi;Montant (€)\n Dupont ; 12/10/2026 ;1 250,50\n"),
     [{ client: 'Dupont', 'date d envoi': '12/10/2026', montant: '1 250,50' }]);
   assert.deepEqual(csv.objets('Client;Montant'), []);
@@ -83,7 +83,7 @@ test('csv.objets names fields by the folded header', () => {
   assert.equal(JSON.stringify(doublon), '{"nom":"z","ville":"y"}');
 });
 
-test('colonne takes the first field, in header order, that begins with a name', () => {
+test("colonne prend le premier champ, dans l'ordre de l'en-tête, qui commence par un nom", () => {
   const [r] = csv.objets('Date de fin;Date d envoi;Montant HT;Montant TTC\n01/11/2026;12/10/2026;;1200');
   const cas = [
     [['date d envoi', 'date'], '12/10/2026'],
@@ -104,7 +104,7 @@ test('colonne takes the first field, in header order, that begins with a name', 
   assert.equal(colonne(null, 'a'), '');
 });
 
-test('csv.ecrire quotes only what needs it and joins lines with CR LF', () => {
+test('csv.ecrire ne met entre guillemets que ce qui en a besoin et joint les lignes par CR LF', () => {
   const colonnes = [
     { titre: 'Client', cle: 'client' },
     { titre: 'Montant; TTC', val: (r) => r.montant * 2 },
@@ -126,14 +126,14 @@ test('csv.ecrire quotes only what needs it and joins lines with CR LF', () => {
   assert.equal(csv.ecrire(colonnes, []), 'Client;"Montant; TTC";Note');
 });
 
-test('what csv.ecrire writes, csv.lire reads back', () => {
+test('ce que csv.ecrire écrit, csv.lire le relit', () => {
   const colonnes = [{ titre: 'a', cle: 'a' }, { titre: 'b', cle: 'b' }];
   const lignes = [{ a: 'x;"y"', b: 'l1\r\nl2' }, { a: 'é €', b: '' }];
   assert.deepEqual(csv.lire(csv.ecrire(colonnes, lignes)),
     [['a', 'b'], ['x;"y"', 'l1\r\nl2'], ['é €', '']]);
 });
 
-test('desamorcer keeps formula-like text as text; rearmer takes the apostrophe off again', () => {
+test("desamorcer garde comme texte ce qui ressemble à une formule ; rearmer retire à nouveau l'apostrophe", () => {
   const cas = [
     ['=HYPERLINK("http://x";"clic")', `'=HYPERLINK("http://x";"clic")`],
     ['+33 6 12 34 56 78', "'+33 6 12 34 56 78"],
@@ -157,7 +157,7 @@ test('desamorcer keeps formula-like text as text; rearmer takes the apostrophe o
   assert.equal(csv.ecrire([{ titre: 'c', val: (r) => csv.desamorcer(r) }], ['\r=1', '=a;b']), `c\r\n"'\r=1"\r\n"'=a;b"`);
 });
 
-test('double quotes that open no cell are characters of the cell', () => {
+test("des guillemets qui n'ouvrent aucune cellule sont des caractères de la cellule", () => {
   const cas = [
     // Inch marks in subjects no longer swallow the next rows.
     ['client;objet;montant\nA;Écran 24";1\nB;Écran 27";2', [['client', 'objet', 'montant'], ['A', 'Écran 24"', '1'], ['B', 'Écran 27"', '2']]],
@@ -177,7 +177,7 @@ test('double quotes that open no cell are characters of the cell', () => {
   }
 });
 
-test('csv.analyser gives each line its row in the file, blank rows counted', () => {
+test('csv.analyser donne à chaque ligne son rang dans le fichier, lignes vides comptées', () => {
   const cas = [
     ['a;b\n1;2\n3;4', [1, 2, 3]],
     ['a;b\n\n1;2\r\n\r\n\r\n3;4', [1, 3, 6]],
@@ -190,7 +190,7 @@ test('csv.analyser gives each line its row in the file, blank rows counted', () 
   for (const [texte, rangs] of cas) assert.deepEqual(csv.analyser(texte).rangs, rangs, JSON.stringify(texte));
 });
 
-test('what desamorcer protects comes back exactly, a leading apostrophe or edge white space included', () => {
+test('ce que desamorcer protège revient exactement, apostrophe de tête ou blancs des bords compris', () => {
   const cas = ["'=SOMME(A1)", "'+33 6", "'déjà", "''", "'", '\tTab', '\rcr', 'fin ', ' début', '\t', ' ', 'a\r', '=1;2', '-5', 'Mme A', ''];
   const colonnes = [{ titre: 'v', val: (r) => csv.desamorcer(r) }, { titre: 'k', val: () => 'x' }];
   for (const v of cas) {

@@ -8,7 +8,7 @@ const d = await import('../../../outils/commun/dates.js');
 
 const N = '\u00a0';
 
-test('iso and versDate go between ISO days and local midnights', () => {
+test('iso et versDate vont des jours ISO aux minuits locaux et retour', () => {
   assert.equal(d.iso(new Date(2026, 9, 12, 23, 59)), '2026-10-12');
   assert.equal(d.iso(new Date(2026, 0, 5)), '2026-01-05');
   const date = d.versDate('2026-10-12');
@@ -19,7 +19,7 @@ test('iso and versDate go between ISO days and local midnights', () => {
   assert.ok(Number.isNaN(d.versDate('n importe quoi').getTime()));
 });
 
-test('ajouterJours and ecartJours count calendar days, summer time or not', () => {
+test("ajouterJours et ecartJours comptent des jours du calendrier, heure d'été ou non", () => {
   const ajouts = [
     ['2026-10-31', 1, '2026-11-01'],
     ['2026-03-01', -1, '2026-02-28'],
@@ -45,7 +45,7 @@ test('ajouterJours and ecartJours count calendar days, summer time or not', () =
   }
 });
 
-test('the date forms', () => {
+test('les formes de date', () => {
   const cas = [
     // [day, dateLongue, dateMoyenne, dateCourte, dateNum, jourSemaine]
     ['2026-10-12', 'lundi 12 octobre', '12 octobre 2026', '12 oct.', '12/10/2026', 'lundi'],
@@ -63,7 +63,7 @@ test('the date forms', () => {
   }
 });
 
-test('lireDate reads typed and imported dates', () => {
+test('lireDate lit les dates saisies et importées', () => {
   const cas = [
     ['12/10/2026', '2026-10-12'],
     ['12/10/26', '2026-10-12'],
@@ -114,7 +114,7 @@ test('lireDate reads typed and imported dates', () => {
   for (const [entree, attendu] of cas) assert.equal(d.lireDate(entree), attendu, JSON.stringify(entree));
 });
 
-test('clock times: spoken form, minutes and back', () => {
+test('heures : forme parlée, minutes et retour', () => {
   const paroles = [
     ['09:30', `9${N}h${N}30`],
     ['12:00', `12${N}h`],
@@ -130,7 +130,7 @@ test('clock times: spoken form, minutes and back', () => {
   for (const [entree, attendu] of retours) assert.equal(d.hm(entree), attendu, String(entree));
 });
 
-test('today and now are fixed in demo mode and read the clock otherwise', () => {
+test("aujourdhui et maintenant sont fixés en mode démonstration et lisent l'horloge sinon", () => {
   assert.equal(d.aujourdhui(true), '2026-10-12');
   assert.equal(d.maintenant(true), '09:00');
   assert.equal(d.aujourdhui(false), d.iso(new Date()));

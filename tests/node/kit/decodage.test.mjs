@@ -12,7 +12,7 @@ const ATTENDU = ['Client', 'N° devis', 'Objet', 'Montant', "Date d'envoi", 'E-m
   + `M. Gérard;D-102;Fenêtres;3${NB}400;05/10/2026;gerard@example.com;\r\n`
   + 'Œuvres Caron;D-103;Comptoir;980;07/10/2026;;07 11 22 33 44\r\n';
 
-test('each fixture decodes to the same text, without its byte order mark', () => {
+test("chaque fichier d'essai se décode en le même texte, sans sa marque d'ordre des octets", () => {
   const cas = [
     ['excel-windows-1252.csv', ATTENDU],
     ['utf8-bom.csv', ATTENDU],
@@ -26,7 +26,7 @@ test('each fixture decodes to the same text, without its byte order mark', () =>
   }
 });
 
-test('bytes that are not UTF-8 are Windows-1252, never U+FFFD', () => {
+test("des octets qui ne sont pas de l'UTF-8 sont du Windows-1252, jamais U+FFFD", () => {
   const cas = [
     // The 0x80 to 0x9F range is Windows-1252's own (€, œ, Œ, typographic quotes), not Latin-1's controls.
     [[0x31, 0xa0, 0x32, 0x30, 0x30, 0xa0, 0x80], `1${NB}200${NB}€`],
@@ -42,7 +42,7 @@ test('bytes that are not UTF-8 are Windows-1252, never U+FFFD', () => {
   for (const [octets, texte] of cas) assert.equal(decoderTexte(new Uint8Array(octets)), texte, JSON.stringify(octets));
 });
 
-test('files whose bytes mislead a plain UTF-8 reading', () => {
+test('des fichiers dont les octets trompent une lecture UTF-8 simple', () => {
   const cas = [
     // Windows-1252 that happens to be valid UTF-8: "É–" would read "ɖ".
     ['windows-1252-utf8-valide.csv', 'Client;Objet;Montant;Date\r\nCAFÉ–BAR;Ecran 24";1 200;02/10/2026\r\n'],
@@ -52,7 +52,7 @@ test('files whose bytes mislead a plain UTF-8 reading', () => {
   for (const [nom, texte] of cas) assert.equal(decoderTexte(fixture(nom)), texte, nom);
 });
 
-test('Windows-1252 wins only where UTF-8 gives lone letters of another script', () => {
+test("Windows-1252 ne l'emporte que là où l'UTF-8 donne des lettres isolées d'une autre écriture", () => {
   const u8 = (t) => new TextEncoder().encode(t);
   const cas = [
     [[0x43, 0x41, 0x46, 0xc9, 0x96, 0x42, 0x41, 0x52], 'CAFÉ–BAR'],

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { creerKit } from '../../../outils/commun/kit.js';
 import { MEMBRES } from './membres.mjs';
 
-test('the factory builds every member; given effects replace their own only', () => {
+test('la fabrique construit chaque membre ; les effets donnés ne remplacent que les leurs', () => {
   const elv = creerKit();
   assert.deepEqual(Object.keys(elv).sort(), [...MEMBRES].sort());
   assert.equal(elv.FILM, false);
@@ -31,7 +31,7 @@ test('the factory builds every member; given effects replace their own only', ()
   assert.match(dits[0], /^Enregistrement impossible/);
 });
 
-test('a record already made into JSON is stored as that text, and read back', () => {
+test('un record déjà mis en JSON est stocké tel quel, et relu', () => {
   const stockage = globalThis.localStorage;
   const tenus = new Map();
   globalThis.localStorage = { setItem: (c, v) => tenus.set(c, v), getItem: (c) => tenus.get(c) ?? null };

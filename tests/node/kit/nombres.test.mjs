@@ -5,7 +5,7 @@ import { CAS_FORMATS } from './cas-formats.mjs';
 
 const { arrondi, lireNombre, lireMontant, sansFine } = nombres;
 
-test('amounts and numbers take the fr-FR form with no-break spaces only', () => {
+test('les montants et les nombres prennent la forme fr-FR avec des espaces insécables seulement', () => {
   for (const [membre, args, attendu] of CAS_FORMATS) {
     const obtenu = nombres[membre](...args);
     assert.equal(obtenu, attendu, `${membre}(${args.map(String).join(', ')})`);
@@ -13,11 +13,11 @@ test('amounts and numbers take the fr-FR form with no-break spaces only', () => 
   }
 });
 
-test('sansFine turns narrow and thin spaces into U+00A0', () => {
+test('sansFine change les espaces fines et étroites en U+00A0', () => {
   assert.equal(sansFine('1\u202f250\u2009€ x'), '1\u00a0250\u00a0€ x');
 });
 
-test('arrondi brings to cents, halves towards positive infinity', () => {
+test("arrondi ramène aux centimes, les moitiés vers l'infini positif", () => {
   const cas = [
     [1.005, 1], [-0.125, -0.12], [0.125, 0.13], [1.255, 1.25], [2.675, 2.68], [1250.555, 1250.56],
     [10, 10], ['3.333', 3.33], ['abc', 0], [NaN, 0], [null, 0], [undefined, 0],
@@ -25,7 +25,7 @@ test('arrondi brings to cents, halves towards positive infinity', () => {
   for (const [entree, attendu] of cas) assert.equal(arrondi(entree), attendu, String(entree));
 });
 
-test('lireNombre reads what a person typed, French or English style', () => {
+test("lireNombre lit ce qu'une personne a tapé, à la française ou à l'anglaise", () => {
   const cas = [
     ['1 250,50 €', 1250.5],
     ['1\u202f250,50\u00a0€', 1250.5],
@@ -67,11 +67,11 @@ test('lireNombre reads what a person typed, French or English style', () => {
   for (const [entree, attendu] of cas) assert.equal(lireNombre(entree), attendu, JSON.stringify(entree));
 });
 
-test('lireNombre returns a number unchanged, NaN and infinities included', () => {
+test('lireNombre rend un nombre tel quel, NaN et infinis compris', () => {
   for (const n of [0, -4.5, NaN, Infinity]) assert.equal(lireNombre(n), n);
 });
 
-test('lireMontant refuses what lireNombre would read wrongly, and says why', () => {
+test('lireMontant refuse ce que lireNombre lirait de travers, et dit pourquoi', () => {
   const cas = [
     // Read as before.
     ['1 250,50 €', 1250.5], ['4 200,00', 4200], ['2.480,50', 2480.5], ['1,250.50', 1250.5], ['1,250', 1.25],

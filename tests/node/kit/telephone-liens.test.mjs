@@ -5,7 +5,7 @@ import { liens } from '../../../outils/commun/liens.js';
 
 const N = '\u00a0';
 
-test('telephone forms', () => {
+test('formes des numéros de téléphone', () => {
   const cas = [
     // [entry, telChiffres, telInter, telAffiche, telValide]
     ['06 12 34 56 78', '0612345678', '33612345678', `06${N}12${N}34${N}56${N}78`, true],
@@ -27,7 +27,7 @@ test('telephone forms', () => {
   }
 });
 
-test('send links encode every value as a URI component', () => {
+test("les liens d'envoi encodent chaque valeur comme composant d'URI", () => {
   const cas = [
     [liens.mailto('jean@exemple.fr', 'Devis D-12', "Bonjour,\nvoici l'été : 12 €"),
       "mailto:jean@exemple.fr?subject=Devis%20D-12&body=Bonjour%2C%0Avoici%20l'%C3%A9t%C3%A9%20%3A%2012%20%E2%82%AC"],
@@ -43,7 +43,7 @@ test('send links encode every value as a URI component', () => {
   for (const [obtenu, attendu] of cas) assert.equal(obtenu, attendu);
 });
 
-test('a lone surrogate in a message does not break the link', () => {
+test('un demi-caractère UTF-16 isolé dans un message ne casse pas le lien', () => {
   assert.equal(liens.sms('0612345678', 'a\ud83db'), 'sms:+33612345678?&body=a%EF%BF%BDb');
   assert.equal(liens.sms('0612345678', '😀'), 'sms:+33612345678?&body=%F0%9F%98%80');
 });

@@ -6,7 +6,7 @@ import {
 
 const N = '\u00a0';
 
-test('esc escapes the five markup characters, ampersand first', () => {
+test("esc échappe les cinq caractères du balisage, l'esperluette d'abord", () => {
   const cas = [
     [null, ''],
     [undefined, ''],
@@ -19,7 +19,7 @@ test('esc escapes the five markup characters, ampersand first', () => {
   for (const [entree, attendu] of cas) assert.equal(esc(entree), attendu, String(entree));
 });
 
-test('typo turns only the space touching the sign into a no-break space', () => {
+test("typo ne change en espace insécable que l'espace qui touche le signe", () => {
   const cas = [
     ['Bonjour !', `Bonjour${N}!`],
     ['« oui »', `«${N}oui${N}»`],
@@ -36,7 +36,7 @@ test('typo turns only the space touching the sign into a no-break space', () => 
   for (const [entree] of cas) assert.equal(typo(typo(entree)), typo(entree));
 });
 
-test('normaliser folds headers for comparison', () => {
+test('normaliser replie les en-têtes pour les comparer', () => {
   const cas = [
     ['Téléphone', 'telephone'],
     ['Œuvre', 'oeuvre'],
@@ -62,7 +62,7 @@ test('normaliser folds headers for comparison', () => {
   for (const [entree, attendu] of cas) assert.equal(normaliser(entree), attendu, String(entree));
 });
 
-test('hachage is FNV-1a 32 over the first UTF-16 unit of each character', () => {
+test('hachage est FNV-1a 32 sur la première unité UTF-16 de chaque caractère', () => {
   const cas = [
     ['', 2166136261],
     ['a', 3826002220],
@@ -78,7 +78,7 @@ test('hachage is FNV-1a 32 over the first UTF-16 unit of each character', () => 
   assert.equal(hachage('a😀b'), hachage('a\ud83db'));
 });
 
-test('id joins the prefix, the time in base 36 and up to four random digits', () => {
+test("id joint le préfixe, l'heure en base 36 et jusqu'à quatre chiffres au hasard", () => {
   const avant = Date.now();
   const valeur = id('d');
   const apres = Date.now();
@@ -91,7 +91,7 @@ test('id joins the prefix, the time in base 36 and up to four random digits', ()
   assert.match(id(), /^x-[0-9a-z]+$/);
 });
 
-test('copie is a deep copy through JSON', () => {
+test('copie est une copie profonde par JSON', () => {
   const o = { a: [1, { b: 2 }], f() {}, d: undefined };
   const c = copie(o);
   assert.deepEqual(c, { a: [1, { b: 2 }] });
@@ -100,12 +100,12 @@ test('copie is a deep copy through JSON', () => {
   assert.equal(copie(undefined), undefined);
 });
 
-test('pluriel takes the singular below two, as in French', () => {
+test('pluriel prend le singulier en dessous de deux, comme en français', () => {
   const cas = [[0, 'un'], [1, 'un'], [1.5, 'un'], [2, 'des'], [-2, 'des'], [-1, 'un']];
   for (const [n, attendu] of cas) assert.equal(pluriel(n, 'un', 'des'), attendu, String(n));
 });
 
-test('majuscule capitalises the first character', () => {
+test('majuscule met le premier caractère en capitale', () => {
   const cas = [['lundi 12 octobre', 'Lundi 12 octobre'], ['été', 'Été'], ['', ''], ['1er', '1er']];
   for (const [entree, attendu] of cas) assert.equal(majuscule(entree), attendu);
 });

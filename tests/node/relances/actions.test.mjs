@@ -17,7 +17,7 @@ function exemple(jour = '2026-10-12') {
   boucle('ouverture');
 }
 
-test('the action wrapper saves, draws and animates from the noted total, even when nothing changed', () => {
+test("l'enveloppe des actions enregistre, dessine et anime depuis le total noté, même quand rien n'a changé", () => {
   exemple();
   C.agir(() => A.repondre('d1', 'accepte'));
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 20770, 18290]]);
@@ -29,7 +29,7 @@ test('the action wrapper saves, draws and animates from the noted total, even wh
   assert.equal(journal.ecrits, 2);
 });
 
-test('validating a follow-up opens the link and records it', () => {
+test('valider une relance ouvre le lien et la note', () => {
   exemple();
   assert.equal(C.valider('v-d1-1').ok, true);
   assert.equal(journal.liens.length, 1);
@@ -57,7 +57,7 @@ test('validating a follow-up opens the link and records it', () => {
   assert.deepEqual(journal.liens, []);
 });
 
-test('a follow-up without the address or number its channel needs', () => {
+test("une relance sans l'adresse ou le numéro dont son canal a besoin", () => {
   exemple();
   d('d1').email = '';
   assert.deepEqual(A.valider('v-d1-1'), { ok: false, raison: 'email', devis: d('d1') });
@@ -76,7 +76,7 @@ test('a follow-up without the address or number its channel needs', () => {
   assert.deepEqual(ecran.at(-1), ['rendreChange', { items: ['v-d1-1'], devis: ['d1'] }]);
   const ecrits = journal.ecrits;
   C.changerTexte('v-d1-1', 'Texte à moi : édité');
-  assert.equal(journal.ecrits, ecrits, 'written at the pause, not at the keystroke');
+  assert.equal(journal.ecrits, ecrits, 'écrit à la pause, pas à la frappe');
   C.ecrireEnAttente();
   assert.equal(journal.ecrits, ecrits + 1);
   assert.equal(stocke().aValider.find((it) => it.id === 'v-d1-1').texte, 'Texte à moi : édité');
@@ -98,7 +98,7 @@ test('a follow-up without the address or number its channel needs', () => {
     `Pas de numéro de téléphone pour M. Bernard${NB}: ajoutez-le ou choisissez l'e-mail.`);
 });
 
-test('an unusable address or number is refused on each channel: why, the form, nothing recorded', () => {
+test('une adresse ou un numéro inutilisable est refusé sur chaque canal : pourquoi, le formulaire, rien de noté', () => {
   const cas = [
     // [channel, e-mail, telephone, toast]
     ['email', 'abc', '', `Adresse e-mail incorrecte pour Mme Lefèvre («${NB}abc${NB}»)${NB}: corrigez-la ou choisissez WhatsApp / SMS.`],
@@ -130,7 +130,7 @@ test('an unusable address or number is refused on each channel: why, the form, n
     { ok: true, lien: 'mailto:x@example.com?subject=Devis%20%20%3A%20&body=Bonjour' });
 });
 
-test('what the quote form refuses: an unreadable or negative amount, a sending day to come', () => {
+test("ce que refuse le formulaire du devis : un montant illisible ou négatif, un jour d'envoi à venir", () => {
   const J = '2026-10-15';
   const cas = [
     [{ client: 'X', montant: 2400, dateEnvoi: '2026-10-15' }, { ok: true }],
@@ -164,7 +164,7 @@ test('what the quote form refuses: an unreadable or negative amount, a sending d
   assert.equal(A.verifierDevis({ client: 'X', montant: 1, dateEnvoi: '2026-10-16' }).ok, false);
 });
 
-test('the quote form refuses, with the reason, what the follow-ups could not use', () => {
+test('le formulaire du devis refuse, avec la raison, ce que les relances ne pourraient pas utiliser', () => {
   const J = '2026-10-15';
   const base = { client: 'Mme Martin', montant: '2400', dateEnvoi: '2026-10-01', email: '', tel: '', canal: 'email' };
   const cas = [
@@ -201,7 +201,7 @@ test('the quote form refuses, with the reason, what the follow-ups could not use
   assert.ok(Object.is(E.etat.devis[0].montant, 0));
 });
 
-test('the send link', () => {
+test("le lien d'envoi", () => {
   const q = { numero: '', objet: 'Cuisine', email: 'a@example.com', tel: '0612345678' };
   assert.equal(A.lienEnvoi(q, 'email', 'Bonjour'), 'mailto:a@example.com?subject=Devis%20%20%3A%20Cuisine&body=Bonjour');
   assert.equal(A.lienEnvoi({ ...q, numero: undefined }, 'email', 'x'), 'mailto:a@example.com?subject=Devis%20%20%3A%20Cuisine&body=x');
@@ -210,7 +210,7 @@ test('the send link', () => {
   assert.equal(A.lienEnvoi(q, 'autre', 'x'), 'https://wa.me/33612345678?text=x');
 });
 
-test('postponements: 2 days for a follow-up, 7 for a close proposal', () => {
+test('reports : 2 jours pour une relance, 7 pour une proposition de classement', () => {
   exemple();
   const texte = item('v-d1-1').texte;
   A.changerTexte('v-d1-1', 'édité');
@@ -232,7 +232,7 @@ test('postponements: 2 days for a follow-up, 7 for a close proposal', () => {
   assert.equal(apparitions['c-d4'], '2026-10-19');
 });
 
-test('answers, closing and putting back', () => {
+test('réponses, classement et remise en attente', () => {
   exemple();
   A.repondre('d1', 'accepte');
   assert.equal(item('v-d1-1'), undefined);
@@ -267,7 +267,7 @@ test('answers, closing and putting back', () => {
   assert.equal(JSON.stringify(E.etat), avant);
 });
 
-test('adding, editing and deleting a quote', () => {
+test('ajouter, modifier et supprimer un devis', () => {
   remettre();
   E.remplacerEtat(E.etatVide());
   const q = A.ajouterDevis({
@@ -298,7 +298,7 @@ test('adding, editing and deleting a quote', () => {
   assert.equal(E.etat.journal.length, 6);
 });
 
-test('quote ids stay unique when the kit draws one already taken', () => {
+test('les identifiants de devis restent uniques quand le kit en tire un déjà pris', () => {
   remettre();
   E.remplacerEtat(E.etatVide());
   const id = Elv.id;
@@ -312,7 +312,7 @@ test('quote ids stay unique when the kit draws one already taken', () => {
   }
 });
 
-test('the forms: a refusal says why, is told and changes nothing; an accepted form saves and draws', () => {
+test('les formulaires : un refus dit pourquoi, est annoncé et ne change rien ; un formulaire accepté enregistre et dessine', () => {
   remettre();
   E.remplacerEtat(E.etatVide());
   const champs = { client: 'Mme Martin', numero: '', objet: 'Cuisine', montant: '2 400,50', dateEnvoi: '2026-10-01', email: '', tel: '', canal: 'email' };

@@ -67,7 +67,7 @@ function exporter(quotes) {
   return journal.fichiers.at(-1).contenu;
 }
 
-test('export then import into an empty tool gives every quote back whole', () => {
+test('exporter puis importer dans un outil vide rend chaque devis entier', () => {
   fc.assert(fc.property(liste, (quotes) => {
     const fichier = exporter(quotes);
     E.remplacerEtat(E.etatVide());
@@ -77,7 +77,7 @@ test('export then import into an empty tool gives every quote back whole', () =>
   }), { numRuns: 150 });
 });
 
-test('export then import onto the same quotes updates them and changes nothing; those without a number are added', () => {
+test('exporter puis importer sur les mêmes devis les met à jour sans rien changer ; ceux sans numéro sont ajoutés', () => {
   fc.assert(fc.property(liste, (quotes) => {
     const fichier = exporter(quotes);
     // The day the pass first offered a follow-up is the pass's, not the file's.

@@ -24,7 +24,7 @@ const vide = (jour, liste = []) => {
   return s;
 };
 
-test('the example set on 2026-10-12: first pass of the day', () => {
+test("l'exemple le 2026-10-12 : premier passage du jour", () => {
   exemple();
   assert.equal(E.totalAttente(), 20770);
   assert.equal(E.etat.devis.filter((d) => d.statut === 'attente').length, 7);
@@ -44,7 +44,7 @@ test('the example set on 2026-10-12: first pass of the day', () => {
   assert.equal(E.etat.derniereBoucle, '2026-10-12');
 });
 
-test('the next two simulated days', () => {
+test('les deux jours simulés suivants', () => {
   exemple();
   boucle('ouverture');
   for (const id of ['v-d2-2', 'v-d1-1', 'v-d3-1']) assert.equal(A.valider(id).ok, true);
@@ -71,7 +71,7 @@ test('the next two simulated days', () => {
   assert.equal(E.etat.derniereBoucle, '2026-10-21');
 });
 
-test('the 3-day gap between the two follow-ups, then the close proposal', () => {
+test("les 3 jours d'écart entre les deux relances, puis la proposition de classement", () => {
   vide('2026-10-12', [devis('x', '2026-09-28')]);
   boucle('ouverture');
   assert.deepEqual(E.etat.aValider.map((it) => [it.id, it.j]), [['v-x-1', 14]]);
@@ -86,7 +86,7 @@ test('the 3-day gap between the two follow-ups, then the close proposal', () => 
   assert.deepEqual(jours, ['', '', 'v-x-2@17', '', '', 'c-x@20']);
 });
 
-test('the rules of a pass', () => {
+test("les règles d'un passage", () => {
   // Nothing waiting.
   vide('2026-10-12');
   boucle('ouverture');
@@ -117,7 +117,7 @@ test('the rules of a pass', () => {
   assert.deepEqual(ids(), ['v-reporte-1']);
 });
 
-test('ties keep the list order; follow-ups before close proposals; passes of one day keep done items', () => {
+test("les égalités gardent l'ordre de la liste ; les relances avant les propositions de classement ; les passages d'un même jour gardent les éléments faits", () => {
   vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-09-01', { premiereProposee: '2026-09-06' }),
     devis('c', '2026-10-05'), devis('d', '2026-10-02')]);
   boucle('ouverture');
@@ -132,7 +132,7 @@ test('ties keep the list order; follow-ups before close proposals; passes of one
   assert.equal(E.etat.aValider.find((it) => it.id === 'v-a-1'), undefined);
 });
 
-test('smaller delays in the settings prepare the newly due follow-ups; an untouched draft takes the new signature, an edited one stays', () => {
+test('des délais plus courts dans les réglages préparent les relances devenues dues ; un brouillon intact prend la nouvelle signature, un brouillon modifié reste', () => {
   vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-10-09')]);
   boucle('ouverture');
   E.etat.aValider[0].canal = 'sms';
@@ -148,7 +148,7 @@ test('smaller delays in the settings prepare the newly due follow-ups; an untouc
   assert.equal(E.etat.reglages.signature, 'Pierre');
 });
 
-test('the pass keeps its own day and time; later lines of the day do not move them', () => {
+test('le passage garde son propre jour et sa propre heure ; les lignes suivantes du jour ne les déplacent pas', () => {
   vide('2026-10-12', [devis('x', '2026-10-06', { client: 'Passage du Commerce' })]);
   boucle('ouverture');
   assert.deepEqual([E.etat.derniereBoucle, E.etat.derniereBoucleHeure], ['2026-10-12', '09:00']);

@@ -8,7 +8,7 @@ import { verifierJour } from '../../../outils/relances/commandes.js';
 const NB = '\u00a0';
 const ranger = (v) => localStorage.setItem('elvarin.relances', typeof v === 'string' ? v : JSON.stringify(v));
 
-test('loading: nothing usable stored gives the example set for today, unsaved', () => {
+test("chargement : rien d'utilisable de stocké donne l'exemple du jour, non enregistré", () => {
   for (const stocke of [undefined, 'pas du json', 'null', '[]', '{"devis":"x"}', '{"aValider":[]}']) {
     remettre({ jour: '2026-10-12' });
     if (stocke !== undefined) ranger(stocke);
@@ -21,7 +21,7 @@ test('loading: nothing usable stored gives the example set for today, unsaved', 
   }
 });
 
-test('loading completes the settings and repairs the lists', () => {
+test('le chargement complète les réglages et répare les listes', () => {
   remettre({ jour: '2026-10-12' });
   ranger({ version: 1, devis: [], reglages: { signature: 'Moi', r1: 4, r2: 9, theme: 'x' }, decalage: 3, derniereBoucle: '2026-10-15', autre: 1 });
   E.charger();
@@ -36,7 +36,7 @@ test('loading completes the settings and repairs the lists', () => {
   assert.deepEqual([E.etat.aValider, E.etat.journal], [[], []]);
 });
 
-test('the example set relative to its day', () => {
+test("l'exemple selon son jour", () => {
   const s = E.etatExemple('2026-10-12');
   assert.deepEqual(Object.keys(s), ['version', 'exemple', 'reglages', 'decalage', 'derniereBoucle', 'filtre', 'devis', 'aValider', 'journal']);
   assert.deepEqual(s.devis.slice(0, 8).map((d) => [d.id, d.dateEnvoi, d.relances.map((r) => r.jour).join()]), [
@@ -67,7 +67,7 @@ test('the example set relative to its day', () => {
   assert.equal(E.etatExemple('2026-10-12').devis[0].client, 'Mme Lefèvre');
 });
 
-test('the waiting total reads amounts held as text by their plain decimal form', () => {
+test("le total en attente lit les montants gardés en texte d'après leur forme décimale simple", () => {
   remettre();
   const s = E.remplacerEtat(E.etatVide());
   const cas = [[2400, 2400], ['2400', 2400], ['2 400', 0], ['12.5', 12.5], ['12,5', 0], ['', 0], [null, 0], ['abc', 0], [NaN, 0]];
@@ -77,7 +77,7 @@ test('the waiting total reads amounts held as text by their plain decimal form',
   }
 });
 
-test('journal lines: typography on plain ones; markup only as the pass writes it', () => {
+test("lignes du journal : typographie sur les lignes simples ; balisage seulement tel que le passage l'écrit", () => {
   remettre({ jour: '2026-10-12', heure: '14:05' });
   E.remplacerEtat(E.etatVide()).decalage = 2;
   E.noter('boucle', 'Quoi ? « oui » : non');
@@ -100,7 +100,7 @@ test('journal lines: typography on plain ones; markup only as the pass writes it
   for (const [entree, attendu] of cas) assert.equal(E.htmlJournal(entree), attendu);
 });
 
-test('the day check: same day nothing; any other day, earlier included, one pass', () => {
+test('la vérification du jour : même jour rien ; tout autre jour, plus tôt compris, un passage', () => {
   remettre({ jour: '2026-10-12' });
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   assert.equal(verifierJour(), true);

@@ -16,7 +16,7 @@ const vide = () => { remettre(); return E.remplacerEtat(E.etatVide()); };
 const EXEMPLE_CSV = 'numero;client;objet;montant;date_envoi;email;telephone\r\n'
   + 'D-2026-050;Mme Martin;Pose cuisine;4 200,00;02/10/2026;m.martin@example.com;';
 
-test("the import dialog's own sample", () => {
+test("l'exemple de la fenêtre d'import elle-même", () => {
   vide();
   assert.deepEqual(C.importerCSV(EXEMPLE_CSV), { ajoutes: 1, erreurs: [] });
   const [q] = E.etat.devis;
@@ -30,7 +30,7 @@ test("the import dialog's own sample", () => {
   assert.deepEqual(ecran.map((e) => e[0]), ['rendre', 'animerTotal']);
 });
 
-test('column aliases', () => {
+test('autres noms des colonnes', () => {
   const cas = [
     // The formula of address, under any of its headers; a title alone greets by title and name.
     ['client;montant;date;Civilité', 'Durand;1;02/10/2026;Mme', { client: 'Durand', salutation: 'Mme Durand' }],
@@ -70,7 +70,7 @@ test('column aliases', () => {
   }
 });
 
-test("refused rows, with their line numbers as the file's rows, blank rows counted", () => {
+test('lignes refusées, avec leurs numéros tels que les lignes du fichier, lignes vides comptées', () => {
   vide();
   const texte = '\uFEFFclient;montant;date\n\nA;10;02/10/2026\n;10;02/10/2026\n\n  \nB;abc;02/10/2026\nC;5;\nD;5;2026/10/02\nE;1e999;02/10/2026\n"";5;02/10/2026\n"F\nG";5;02/10/2026\n   ;5;02/10/2026';
   const r = C.importerCSV(texte);
@@ -85,7 +85,7 @@ test("refused rows, with their line numbers as the file's rows, blank rows count
   assert.deepEqual(C.importerCSV('\r\nclient;montant;date\r\n;1;02/10/2026').erreurs, ['ligne 3 sans client']);
 });
 
-test('amounts, dates and contacts that would be read wrongly refuse their row, naming the cell', () => {
+test('les montants, dates et contacts qui seraient lus de travers refusent leur ligne, en nommant la cellule', () => {
   vide();
   const lignes = [
     'client;montant;date;email;telephone;canal',
@@ -129,7 +129,7 @@ test('amounts, dates and contacts that would be read wrongly refuse their row, n
   assert.equal(E.etat.journal[0].texte, '2 devis importés.');
 });
 
-test('import results as the dialog shows them; nothing changes when nothing reads', () => {
+test("les résultats de l'import tels que la fenêtre les montre ; rien ne change quand rien ne se lit", () => {
   vide();
   const cas = [
     ['client;montant;date', { ajoutes: 0, erreurs: [] }, "Aucun devis reconnu. Vérifiez la ligne d'en-tête."],
@@ -155,7 +155,7 @@ test('import results as the dialog shows them; nothing changes when nothing read
     '1 devis importé, 1 ligne(s) ignorée(s) : ligne 4 montant illisible');
 });
 
-test('importing onto the example replaces it, keeping the delays but not the signature', () => {
+test("importer sur l'exemple le remplace, en gardant les délais mais pas la signature", () => {
   remettre();
   const s = E.remplacerEtat(E.etatExemple('2026-10-12'));
   s.reglages.r1 = 4;
@@ -170,7 +170,7 @@ test('importing onto the example replaces it, keeping the delays but not the sig
   assert.deepEqual(E.etat.aValider.map((it) => it.devisId), [E.etat.devis[1].id, E.etat.devis[0].id]);
 });
 
-test('importing onto the example keeps the quotes the user added or corrected, with their items', () => {
+test("importer sur l'exemple garde les devis que l'utilisateur a ajoutés ou corrigés, avec leurs éléments", () => {
   const { ajouterDevis, modifierDevis } = A;
   for (const jourExemple of ['2026-10-12', '2026-10-03']) {
     remettre();
@@ -186,7 +186,7 @@ test('importing onto the example keeps the quotes the user added or corrected, w
     modifierDevis('d5', tel(ex('d5')));
     E.etat.reglages.r2 = 10;
     const items = E.etat.aValider.filter((it) => [martin.id, 'd1', 'd3'].includes(it.devisId));
-    assert.ok(items.some((it) => it.devisId === martin.id), 'the pass prepared Mme Martin\'s follow-up');
+    assert.ok(items.some((it) => it.devisId === martin.id), 'le passage a préparé la relance de Mme Martin');
     assert.ok(items.every((it) => it.type !== 'relance' || it.texte.endsWith('Vovidi Dizor\nMenuiserie Dizor')));
 
     C.importerCSV('client;montant;date\nA;10;02/10/2026');
@@ -207,7 +207,7 @@ test('importing onto the example keeps the quotes the user added or corrected, w
   }
 });
 
-test('leaving the example by any road drops its signature but keeps one the user typed', () => {
+test("quitter l'exemple par n'importe quel chemin retire sa signature mais garde celle que l'utilisateur a tapée", () => {
   const routes = [
     ['import', () => C.importerCSV('client;montant;date\nA;10;02/10/2026')],
     ['tout effacer', () => C.toutEffacer()],
@@ -227,7 +227,7 @@ test('leaving the example by any road drops its signature but keeps one the user
   }
 });
 
-test('CSV export: columns, values, file name', () => {
+test('export CSV : colonnes, valeurs, nom du fichier', () => {
   vide();
   E.etat.devis.push(
     { id: 'a', numero: 'D-1', client: 'Mme A', objet: 'Porte; fenêtre', montant: 2400.5, dateEnvoi: '2026-10-02', email: 'a@example.com', tel: '06', canal: 'email', statut: 'accepte', reponse: { jour: '2026-10-09' }, salutation: 'Madame A',
@@ -249,7 +249,7 @@ test('CSV export: columns, values, file name', () => {
   assert.equal(journal.fichiers[0].contenu, 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances;canal;reponse_le;relances_envoyees;formule_d_appel');
 });
 
-test('backup: the whole record, indented by two spaces', () => {
+test('sauvegarde : le record entier, indenté de deux espaces', () => {
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   boucle('ouverture');
@@ -263,7 +263,7 @@ test('backup: the whole record, indented by two spaces', () => {
   assert.deepEqual(JSON.parse(f.contenu), E.etat);
 });
 
-test('restoring a backup', () => {
+test('restaurer une sauvegarde', () => {
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   boucle('ouverture');
@@ -285,7 +285,7 @@ test('restoring a backup', () => {
   assert.deepEqual(E.etat.reglages, { signature: '', r1: 3, r2: 12, arret: 20, theme: 'sombre' });
 });
 
-test('a backup that repeats a quote id: the first keeps it, the others get their own', () => {
+test('une sauvegarde qui répète un identifiant de devis : le premier le garde, les autres reçoivent le leur', () => {
   remettre();
   E.remplacerEtat(E.etatVide());
   const q = (client) => ({ id: 'd1', client, objet: 'x', montant: 100, dateEnvoi: '2026-10-01', canal: 'email', statut: 'attente', relances: [] });
@@ -298,7 +298,7 @@ test('a backup that repeats a quote id: the first keeps it, the others get their
   assert.deepEqual(stocke().devis.map((d) => d.id), ids);
 });
 
-test('malformed backups are refused whole or repaired, never stored malformed', () => {
+test('les sauvegardes mal formées sont refusées entières ou réparées, jamais stockées mal formées', () => {
   const REFUS = "Ce fichier n'est pas une sauvegarde des relances.";
   const refuses = ['', 'pas du json', '{"devis":', 'null', '[]', '42', '"devis"', '{}', '{"devis":{}}',
     '{"devis":"abc"}', '{"devis":[1,2,3]}', '{"devis":[null]}', '{"devis":[{"client":"sans id"}]}',
@@ -343,7 +343,7 @@ test('malformed backups are refused whole or repaired, never stored malformed', 
   assert.equal(E.etat.exemple, false);
 });
 
-test('reloading the example, erasing everything, erasing the example', () => {
+test("recharger l'exemple, tout effacer, effacer l'exemple", () => {
   // Reloading with quotes asks, and a refusal changes nothing.
   remettre();
   const s = E.remplacerEtat(E.etatVide());
@@ -385,7 +385,7 @@ test('reloading the example, erasing everything, erasing the example', () => {
   assert.deepEqual(ecran, [['rendre'], ['animerTotal', 0, 0]]);
 });
 
-test('crafted restores: orphan items, unknown channels, drafts and offsets repaired', () => {
+test('restaurations trafiquées : éléments orphelins, canaux inconnus, brouillons et décalages réparés', () => {
   remettre();
   const q = (id, autres = {}) => ({ id, client: 'Client ' + id, objet: 'Porte', numero: 'N-' + id, montant: 100, dateEnvoi: '2026-10-01',
     email: id + '@example.com', tel: '06 12 34 56 78', canal: 'email', statut: 'attente', relances: [], ...autres });
@@ -422,7 +422,7 @@ test('crafted restores: orphan items, unknown channels, drafts and offsets repai
   }
 });
 
-test('restoring through the file chooser', async () => {
+test('restaurer par le choix de fichier', async () => {
   remettre();
   E.remplacerEtat(E.etatVide());
   const choisir = Elv.choisirFichier;
@@ -442,7 +442,7 @@ test('restoring through the file chooser', async () => {
   }
 });
 
-test('files as spreadsheets save them import whole, whatever their encoding', async () => {
+test("les fichiers tels que les tableurs les enregistrent s'importent entiers, quel que soit leur encodage", async () => {
   const { readFileSync } = await import('node:fs');
   const { decoderTexte } = await import('../../../outils/commun/fichiers.js');
   for (const nom of ['excel-windows-1252.csv', 'texte-unicode-utf16le.txt', 'utf16be-bom.txt', 'utf8-bom.csv', 'utf8.csv']) {
@@ -457,7 +457,7 @@ test('files as spreadsheets save them import whole, whatever their encoding', as
   }
 });
 
-test('an amount that leaves digits unread refuses its line; currency and tax words after it do not', () => {
+test('un montant qui laisse des chiffres non lus refuse sa ligne ; les mots de devise et de taxe après lui non', () => {
   vide();
   const lignes = ['client;montant;date', 'A;1x200;02/10/2026', 'B;1\uFFFD200,50;02/10/2026', 'C;12 abc 5;02/10/2026',
     'D;100 euro;02/10/2026', 'E;1 250,50 €;02/10/2026', 'F;2.480,50;02/10/2026', 'G;1,250;02/10/2026'];
@@ -466,7 +466,7 @@ test('an amount that leaves digits unread refuses its line; currency and tax wor
   assert.deepEqual(E.etat.devis.map((q) => [q.client, q.montant]), [['D', 100], ['E', 1250.5], ['F', 2480.5], ['G', 1.25]]);
 });
 
-test('the import refuses a negative amount and a sending day after today, simulated days counted', () => {
+test("l'import refuse un montant négatif et un jour d'envoi après aujourd'hui, jours simulés comptés", () => {
   vide();
   E.etat.decalage = 3;
   const texte = 'client;montant;date\nA;-300;02/10/2026\nB;0;15/10/2026\nC;10;16/10/2026\nD;-0,5;2026-10-01\nE;12;13/10/2026';
@@ -476,7 +476,7 @@ test('the import refuses a negative amount and a sending day after today, simula
   assert.equal(F.messageImport(r), "2 devis importés, 3 ligne(s) ignorée(s) : ligne 2 montant négatif ; ligne 4 date d'envoi après aujourd'hui");
 });
 
-test('CSV export: formula-like text gets an apostrophe, amounts and dates do not; the import takes it off', () => {
+test("export CSV : le texte qui ressemble à une formule reçoit une apostrophe, les montants et les dates non ; l'import la retire", () => {
   vide();
   E.etat.devis.push(
     { id: 'a', numero: '-12', client: '=HYPERLINK("http://x";"Payer")', objet: '@SOMME', montant: 300.5, dateEnvoi: '2026-10-02', email: '+a@example.com', tel: '+33 6 12 34 56 78', canal: 'email', statut: 'attente', relances: [] },
@@ -499,7 +499,7 @@ test('CSV export: formula-like text gets an apostrophe, amounts and dates do not
   ]);
 });
 
-test('the example exported, erased and imported again comes back whole, and nothing is prepared again', () => {
+test("l'exemple exporté, effacé et importé à nouveau revient entier, et rien n'est préparé à nouveau", () => {
   remettre();
   E.remplacerEtat(E.etatExemple('2026-10-12'));
   boucle('ouverture');
@@ -525,7 +525,7 @@ test('the example exported, erased and imported again comes back whole, and noth
   assert.ok(!E.etat.aValider.some((it) => it.devisId === E.etat.devis[0].id && it.n === 1));
 });
 
-test('a file written before the new columns still imports, its statuses read', () => {
+test("un fichier écrit avant les nouvelles colonnes s'importe toujours, ses états lus", () => {
   vide();
   const ancien = 'numero;client;objet;montant;date_envoi;email;telephone;statut;relances\r\n'
     + 'D-1;Mme A;Porte;2400,5;02/10/2026;a@example.com;;Refusé;1\r\n'
@@ -540,7 +540,7 @@ test('a file written before the new columns still imports, its statuses read', (
   ]);
 });
 
-test('importing a quote already there updates it; one without a number is added', () => {
+test('importer un devis déjà là le met à jour ; un devis sans numéro est ajouté', () => {
   vide();
   const q = (autres) => ({ id: 'a', numero: 'D-1', client: 'Mme Martin', objet: 'Cuisine', montant: 100, dateEnvoi: '2026-10-01',
     email: 'm@example.com', tel: '', canal: 'email', statut: 'attente', relances: [], ...autres });
@@ -579,7 +579,7 @@ test('importing a quote already there updates it; one without a number is added'
   assert.deepEqual([E.etat.devis[0].statut, 'reponse' in E.etat.devis[0], E.etat.devis[0].relances], ['attente', false, []]);
 });
 
-test('follow-ups and answers that cannot be true refuse their row', () => {
+test('les relances et réponses qui ne peuvent pas être vraies refusent leur ligne', () => {
   vide();
   const r = C.importerCSV('client;montant;date;statut;reponse_le;relances_envoyees\n'
     + 'A;1;02/10/2026;Refusé;13/10/2026;\n'
@@ -598,7 +598,7 @@ test('follow-ups and answers that cannot be true refuse their row', () => {
   assert.deepEqual(E.etat.devis.map((q) => [q.client, q.statut, q.reponse, q.relances.length]), [['F', 'refuse', { jour: '2026-10-12' }, 1]]);
 });
 
-test('inch marks and other quotes inside a cell stay in it and merge no rows', () => {
+test('les marques de pouces et autres guillemets dans une cellule y restent et ne fusionnent aucune ligne', () => {
   vide();
   const texte = 'client;objet;montant;date\nA;Écran 24";1;02/10/2026\nB;Écran 27";2;02/10/2026\nC;37.8"N x"";3;02/10/2026';
   assert.deepEqual(C.importerCSV(texte), { ajoutes: 3, erreurs: [] });
@@ -607,7 +607,7 @@ test('inch marks and other quotes inside a cell stay in it and merge no rows', (
   assert.equal(journal.toasts.at(-1).texte, '3 devis importés.');
 });
 
-test('a quoted cell left open refuses the whole import, naming the row where it opened', () => {
+test("une cellule entre guillemets jamais refermée refuse tout l'import, en nommant la ligne où elle s'est ouverte", () => {
   const cas = [
     ['client;objet;montant;date\nA;"x;y";1;02/10/2026\nB;"ouvert;2;02/10/2026\nC;z;3;02/10/2026', 3],
     // Blank rows count, as in the spreadsheet.
@@ -621,7 +621,7 @@ test('a quoted cell left open refuses the whole import, naming the row where it 
     assert.equal(r.ajoutes, 0);
     assert.equal(F.messageImport(r), `Guillemet non refermé à la ligne ${ligne} : aucun devis importé. `
       + 'Corrigez cette ligne (ou doublez le guillemet) puis recommencez.');
-    assert.equal(JSON.stringify(E.etat), avant, 'nothing imported, the example untouched');
+    assert.equal(JSON.stringify(E.etat), avant, "rien d'importé, l'exemple intact");
     assert.deepEqual([journal.ecrits, ecran.length], [0, 0]);
   }
   // Quotes that close, even across lines, import as before.

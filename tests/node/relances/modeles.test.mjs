@@ -23,7 +23,7 @@ const DEVIS = {
 };
 const perso = (email, court = '', sujetMail = '') => ({ modeles: { r1: { email, court, sujet: sujetMail } } });
 
-test('every variable, every occurrence, inserted literally and with the typography', () => {
+test('chaque variable, à chaque occurrence, insérée telle quelle et avec la typographie', () => {
   const cas = [
     // [wording, quote changes, expected text]
     ['{bonjour}, devis {numero} du {date} ({jours} jours) : {montant} pour {objet}.\n{signature}', {},
@@ -43,7 +43,7 @@ test('every variable, every occurrence, inserted literally and with the typograp
   }
 });
 
-test('the formula of address: the quote\'s own, else the rule on the name', () => {
+test("la formule d'appel : celle du devis, sinon la règle sur le nom", () => {
   const cas = [
     [{ client: 'Pharmacie du Centre' }, 'Bonjour Pharmacie'],
     [{ client: 'Pharmacie du Centre', salutation: ' Madame Durand ' }, 'Bonjour Madame Durand'],
@@ -68,7 +68,7 @@ test('the formula of address: the quote\'s own, else the rule on the name', () =
   assert.ok(rediger({ ...DEVIS, client: 'Pharmacie du Centre', salutation: 'Madame Durand' }, 1).startsWith('Bonjour Madame Durand,\n\n'));
 });
 
-test('wordings are checked: unknown variables and unclosed braces are named', () => {
+test('les formulations sont vérifiées : les variables inconnues et les accolades non fermées sont nommées', () => {
   const cas = [
     ['', null], ['Bonjour', null], ['{bonjour} {piece} {jours}', null], ['a } b', null],
     ['{prenom}', 'variable inconnue {prenom}'],
@@ -86,7 +86,7 @@ test('wordings are checked: unknown variables and unclosed braces are named', ()
   assert.ok(rediger(DEVIS, 1).startsWith('Bonjour Mme Durand,\n\n' + TOURNURES[0][h].split('\n')[2].slice(0, 12)));
 });
 
-test('the short text for WhatsApp and SMS, the subject, and the step\'s channel', () => {
+test("le texte court pour WhatsApp et SMS, l'objet, et le canal de l'étape", () => {
   vide({ ...perso('Long {client}', 'Court {client}', 'Relance {numero} : {objet}'), canaux: { r1: 'sms', r2: 'whatsapp' } });
   assert.equal(rediger(DEVIS, 1, { canal: 'email' }), 'Long Mme Durand');
   assert.equal(rediger(DEVIS, 1, { canal: 'whatsapp' }), 'Court Mme Durand');
@@ -102,7 +102,7 @@ test('the short text for WhatsApp and SMS, the subject, and the step\'s channel'
   assert.equal(canalPour(DEVIS, 1, { canaux: { r1: 'pigeon' } }), 'email');
 });
 
-test('{piece}: the attachment\'s sentence by e-mail when the quote has its PDF, else nothing and no hole', () => {
+test('{piece} : la phrase de la pièce jointe par e-mail quand le devis a son PDF, sinon rien et aucun trou', () => {
   const pdf = { nom: 'devis-7.pdf' };
   const cas = [
     ['A.\n\n{piece}\n\nB', pdf, 'email', `A.\n\n${PIECE_JOINTE}\n\nB`],
@@ -120,7 +120,7 @@ test('{piece}: the attachment\'s sentence by e-mail when the quote has its PDF, 
   }
 });
 
-test('a user who changes nothing gets today\'s texts', () => {
+test("un utilisateur qui ne change rien reçoit les textes d'aujourd'hui", () => {
   remettre();
   const s = remplacerEtat(etatExemple('2026-10-12'));
   const d1 = s.devis.find((d) => d.id === 'd1');
@@ -139,7 +139,7 @@ const nomsVariables = Object.keys(VARIABLES);
 const modeleValide = fc.array(fc.oneof(texteSansAccolade, fc.constantFrom(...nomsVariables).map((n) => `{${n}}`)),
   { maxLength: 12 }).map((parts) => parts.join(''));
 
-test('no draft ever keeps a brace of a variable, built-in or written by the user', () => {
+test("aucun brouillon ne garde jamais une accolade de variable, intégrée ou écrite par l'utilisateur", () => {
   fc.assert(fc.property(
     modeleValide, modeleValide, fc.constantFrom(1, 2, 3), fc.constantFrom('email', 'whatsapp', 'sms'),
     fc.record({

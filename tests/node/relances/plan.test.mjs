@@ -31,7 +31,7 @@ const champs = (d, plus = {}) => ({
   email: d.email, tel: d.tel, canal: d.canal, salutation: d.salutation ?? '', ...plus,
 });
 
-test('a renamed client: the untouched draft is written again, the edited one kept with a notice', () => {
+test('un client renommé : le brouillon intact est réécrit, le brouillon modifié gardé avec un avis', () => {
   vide('2026-10-12', [devis('a', '2026-10-05', { client: 'Pharmacie du Centre' }), devis('b', '2026-10-05', { client: 'Pharmacie du Centre' })]);
   boucle('ouverture');
   assert.ok(item('v-a-1').texte.startsWith('Bonjour Pharmacie,'));
@@ -55,7 +55,7 @@ test('a renamed client: the untouched draft is written again, the edited one kep
   assert.equal(item('v-a-1').avis, undefined);
 });
 
-test('an older record\'s draft, with no mark: untouched when it is still the draft of the quote as it was', () => {
+test("le brouillon d'un record plus ancien, sans marque : intact tant qu'il est encore le brouillon du devis tel qu'il était", () => {
   const s = vide('2026-10-12', [devis('a', '2026-10-05', { client: 'Pharmacie' }), devis('b', '2026-10-05', { client: 'Pharmacie' })]);
   boucle('ouverture');
   for (const it of s.aValider) delete it.modifie;
@@ -66,7 +66,7 @@ test('an older record\'s draft, with no mark: untouched when it is still the dra
   assert.ok(item('v-b-1').texte.startsWith('Bonjour Pharmacie,') && item('v-b-1').avis === 'devis');
 });
 
-test('a new wording or channel for a step redrafts the untouched drafts of that step; a channel chip takes the short text', () => {
+test('une nouvelle formulation ou un nouveau canal pour une étape rédige à nouveau les brouillons intacts de cette étape ; une puce de canal prend le texte court', () => {
   vide('2026-10-12', [devis('a', '2026-10-05'), devis('b', '2026-09-28', { relances: [{ n: 1, jour: '2026-10-02' }] })]);
   boucle('ouverture');
   assert.deepEqual(ids(), ['v-b-2', 'v-a-1']);
@@ -90,7 +90,7 @@ test('a new wording or channel for a step redrafts the untouched drafts of that 
   assert.deepEqual([item('v-a-1').canal, item('v-a-1').texte], ['whatsapp', 'À moi']);
 });
 
-test('the settings refuse a wording that does not read, naming the step, the field and the fault', () => {
+test("les réglages refusent une formulation qui ne se lit pas, en nommant l'étape, le champ et le défaut", () => {
   vide('2026-10-12');
   const r = C.enregistrerReglages({ signature: '', r1: 5, r2: 12, arret: 20, modeles: { r2: { court: 'Bonjour {prenom}' } } });
   assert.equal(r.ok, false);
@@ -105,7 +105,7 @@ test('the settings refuse a wording that does not read, naming the step, the fie
   assert.deepEqual(JSON.parse(journal.fichiers.at(-1).contenu).reglages.modeles, { r1: { sujet: 'Devis {numero}' } });
 });
 
-test('a quote typed or imported at 20 days or more gets its first follow-up, then the close proposal in its turn', () => {
+test('un devis saisi ou importé à 20 jours ou plus reçoit sa première relance, puis la proposition de classement à son tour', () => {
   vide('2026-10-12', [devis('a', '2026-09-01')]);
   boucle('ouverture');
   assert.deepEqual(ids(), ['v-a-1']);
@@ -124,7 +124,7 @@ test('a quote typed or imported at 20 days or more gets its first follow-up, the
   assert.deepEqual(ids(), ['c-b']);
 });
 
-test('"Relancer maintenant": the next follow-up today, whatever the age; it replaces a close proposal', () => {
+test("« Relancer maintenant » : la relance suivante aujourd'hui, quel que soit l'âge ; elle remplace une proposition de classement", () => {
   vide('2026-10-12', [
     devis('jeune', '2026-10-11'),
     devis('vieux', '2026-09-01', { premiereProposee: '2026-09-06', relances: [{ n: 1, jour: '2026-09-06' }] }),
@@ -149,7 +149,7 @@ test('"Relancer maintenant": the next follow-up today, whatever the age; it repl
   assert.equal(E.etat.aValider.length, avant - 1);
 });
 
-test('call-backs: a day (a week by default) and a note; on that day an item whose validation opens the telephone', () => {
+test('rappels : un jour (une semaine par défaut) et une note ; ce jour-là, un élément dont la validation ouvre le téléphone', () => {
   vide('2026-10-12', [devis('a', '2026-10-01', { client: 'M. Roux' }), devis('b', '2026-10-01'), devis('c', '2026-10-01', { tel: '' })]);
   C.repondre('a', 'rappeler', { rappel: '2026-10-14', note: ' après 18 h ' });
   C.repondre('b', 'rappeler');
@@ -181,7 +181,7 @@ test('call-backs: a day (a week by default) and a note; on that day an item whos
   assert.deepEqual(E.devisPar('c').reponse, { type: 'accepte', jour: '2026-10-16', note: 'début des travaux en mars' });
 });
 
-test('a note on any answer, changed from the quote form; the follow-ups keep what was sent', () => {
+test('une note sur toute réponse, changée depuis le formulaire du devis ; les relances gardent ce qui est parti', () => {
   vide('2026-10-12', [devis('a', '2026-10-05')]);
   boucle('ouverture');
   A.changerCanal('v-a-1', 'sms');
@@ -196,7 +196,7 @@ test('a note on any answer, changed from the quote form; the follow-ups keep wha
   assert.equal('note' in E.devisPar('a').reponse, false);
 });
 
-test('a validation taken back: the item is due again, the follow-up and the journal line go', () => {
+test("une validation reprise : l'élément est de nouveau dû, la relance et la ligne du journal partent", () => {
   vide('2026-10-12', [devis('a', '2026-10-05')]);
   boucle('ouverture');
   const lignes = E.etat.journal.length;

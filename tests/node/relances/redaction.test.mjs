@@ -10,7 +10,7 @@ const SIGNATURE = '\nVovidi Dizor\nMenuiserie Dizor';
 const exemple = () => { remettre(); return remplacerEtat(etatExemple('2026-10-12')); };
 const quote = (id) => exemple().devis.find((d) => d.id === id);
 
-test('the example drafts pick the wording by the hash of id and number', () => {
+test("les brouillons de l'exemple choisissent la formulation par le hachage de l'identifiant et du numéro", () => {
   const cas = [
     ['d1', 1, 2417760255, 0, 0, 'Bonjour Mme Lefèvre', '6 octobre', "(pose d'une porte d'entrée)"],
     ['d2', 2, 780459899, 1, 2, 'Bonjour M. Bernard', '29 septembre', '(placards sur mesure, chambre)'],
@@ -29,7 +29,7 @@ test('the example drafts pick the wording by the hash of id and number', () => {
   }
 });
 
-test('whole drafted texts, no-break spaces included', () => {
+test('textes rédigés entiers, espaces insécables compris', () => {
   assert.equal(rediger(quote('d1'), 1),
     "Bonjour Mme Lefèvre,\n\nJe reviens vers vous au sujet du devis envoyé le 6 octobre (pose d'une porte d'entrée)."
     + ` Avez-vous eu le temps d'y jeter un œil${NB}? Si quelque chose ne colle pas, le prix, le délai ou les matériaux,`
@@ -51,7 +51,7 @@ test('whole drafted texts, no-break spaces included', () => {
     + '\n\nMerci,' + SIGNATURE);
 });
 
-test('an empty signature ends on the closing line; the second wording of list 2 on its last sentence', () => {
+test('une signature vide finit sur la formule de fin ; la deuxième formulation de la liste 2 sur sa dernière phrase', () => {
   remplacerEtat(etatVide());
   const q = { id: 'q0', client: 'M. Roux', objet: 'Portail', dateEnvoi: '2026-10-02' };
   assert.ok(rediger(q, 1).endsWith('\n\nÀ bientôt,'));
@@ -59,7 +59,7 @@ test('an empty signature ends on the closing line; the second wording of list 2 
   assert.ok(rediger(q, 2).includes('votre projet (portail)' + NB + '? Mon devis du 2 octobre'));
 });
 
-test('the inserted texts', () => {
+test('les textes insérés', () => {
   remplacerEtat(etatVide()).reglages.signature = '  \n Jean Dupont\n\n  Menuiserie Dupont · 06 \n ';
   const base = { id: 'd1', client: 'Mme Martin', dateEnvoi: '2026-10-06' };
   // Empty subject: the brackets and the blank before them go.
@@ -82,7 +82,7 @@ test('the inserted texts', () => {
   assert.equal(a.replace('fenêtre', 'porte'), b);
 });
 
-test('the salutation', () => {
+test("la formule d'appel", () => {
   const cas = [
     [undefined, 'Bonjour'], ['', 'Bonjour'], ['   ', 'Bonjour'],
     ['Mme Lefèvre', 'Bonjour Mme Lefèvre'], ['M. et Mme Garnier', 'Bonjour M. et Mme Garnier'],
@@ -97,7 +97,7 @@ test('the salutation', () => {
   for (const [nom, salut] of cas) assert.equal(bonjour(nom), salut, String(nom));
 });
 
-test('the sending day and the default channel', () => {
+test("le jour d'envoi et le canal par défaut", () => {
   assert.equal(jourMois('2026-10-06'), '6 octobre');
   assert.equal(jourMois('2026-11-01'), '1er novembre');
   assert.equal(jourMois('2027-02-28'), '28 février');

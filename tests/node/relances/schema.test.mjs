@@ -53,7 +53,7 @@ function avec(chemin, valeur) {
   return r;
 }
 
-test('values the tool never writes: the record is refused, or repaired so that nothing throws', () => {
+test("des valeurs que l'outil n'écrit jamais : le record est refusé, ou réparé pour que rien ne lève d'erreur", () => {
   const cas = [
     // [what, record, refused?, check of the repaired state]
     ['a journal type that is an object', { devis: [], journal: [{ type: piege }] }, false, (e) => assert.deepEqual(e.journal, [])],
@@ -96,7 +96,7 @@ test('values the tool never writes: the record is refused, or repaired so that n
   }
 });
 
-test('a value nested 100,000 levels deep never reaches the state', () => {
+test("une valeur imbriquée sur 100 000 niveaux n'atteint jamais l'état", () => {
   const n = 100000;
   const textes = [
     `{"devis":[],"autre":${profond(n)}}`,
@@ -118,7 +118,7 @@ test('a value nested 100,000 levels deep never reaches the state', () => {
   }
 });
 
-test('the follow-up plan, the PDF and the call-backs keep their fields; a wrong kind there goes, never the record', () => {
+test('le plan de relance, le PDF et les rappels gardent leurs champs ; une mauvaise sorte de valeur y part, jamais le record', () => {
   const r = avec('reglages.modeles', { r1: { sujet: 'Devis {numero}', email: 'Bonjour {client}' } });
   r.reglages.canaux = { r1: 'email', r2: null };
   r.aValider.push({ id: 'r-d2', type: 'rappel', devisId: 'd2', texte: 'Rappeler', canal: 'email', modifie: false });
@@ -189,7 +189,7 @@ const casses = fc.array(fc.tuple(chemins, fc.option(valeurs, { nil: undefined })
   return JSON.stringify(r);
 });
 
-test('10,000 generated broken backups and stored records: no throw out of the restore or the start, nothing changed on refusal', () => {
+test('10 000 sauvegardes et records stockés abîmés générés : aucune erreur ne sort de la restauration ni du démarrage, rien de changé en cas de refus', () => {
   let refuses = 0;
   fc.assert(fc.property(casses, (texte) => {
     // The restore.

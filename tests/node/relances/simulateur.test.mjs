@@ -23,7 +23,7 @@ function depart() {
   return { texte: brut(), etat: structuredClone(E.etat), csv: texteExport() };
 }
 
-test('"+1 jour", "+7 jours", a validation and the return leave the record as it was', () => {
+test("« +1 jour », « +7 jours », une validation et le retour laissent le record tel qu'il était", () => {
   const avant = depart();
   C.avancerJours(1);
   assert.equal(E.enSimulation(), true);
@@ -32,7 +32,7 @@ test('"+1 jour", "+7 jours", a validation and the return leave the record as it 
   // Prepared on the simulated days: M. Petit's first follow-up among them.
   assert.ok(E.ouvertPar('v-d5-1'));
   assert.equal(C.valider('v-d5-1').ok, true);
-  assert.deepEqual(journal.liens, [], 'no messaging opened');
+  assert.deepEqual(journal.liens, [], 'aucune messagerie ouverte');
   assert.deepEqual(journal.toasts.map((t) => t.texte), [`Simulation${NB}: rien n'est envoyé.`]);
   // Noted in the copy, dated on its simulated day.
   assert.deepEqual(E.devisPar('d5').relances.map((r) => r.jour), ['2026-10-20']);
@@ -45,13 +45,13 @@ test('"+1 jour", "+7 jours", a validation and the return leave the record as it 
   assert.deepEqual(E.etat, avant.etat);
   assert.equal(E.jour(), '2026-10-12');
   assert.deepEqual(E.devisPar('d5').relances, []);
-  assert.equal(journal.ecrits, 0, 'the return writes nothing');
+  assert.equal(journal.ecrits, 0, "le retour n'écrit rien");
   assert.equal(brut(), avant.texte);
   // Today's pass is not due again: the record's last pass is today's.
   assert.equal(C.verifierJour(), false);
 });
 
-test('typed before the simulation: written to the record; typed in it: written nowhere', () => {
+test('tapé avant la simulation : écrit dans le record ; tapé pendant : écrit nulle part', () => {
   depart();
   C.changerTexte('v-d1-1', 'Texte du vrai jour');
   assert.equal(E.aEcrire(), true);
@@ -69,12 +69,12 @@ test('typed before the simulation: written to the record; typed in it: written n
   assert.deepEqual([brut(), journal.ecrits], [ecrit, ecrits]);
 
   C.revenirDateDuJour();
-  assert.equal(E.aEcrire(), false, 'nothing of the copy is left to write');
+  assert.equal(E.aEcrire(), false, 'rien de la copie ne reste à écrire');
   assert.deepEqual([E.itemPar('v-d1-1').texte, E.itemPar('v-d1-1').canal, E.etat.filtre], ['Texte du vrai jour', 'email', 'cours']);
   assert.equal(brut(), ecrit);
 });
 
-test('settings, quotes and replacements made in the simulation go with the copy; the exports give the record', () => {
+test('réglages, devis et remplacements faits pendant la simulation partent avec la copie ; les exports donnent le record', () => {
   const avant = depart();
   C.avancerJours(1);
   assert.equal(C.enregistrerReglages({ signature: 'Autre', r1: 3, r2: 6, arret: 9 }).ok, true);
@@ -97,7 +97,7 @@ test('settings, quotes and replacements made in the simulation go with the copy;
   assert.equal(brut(), avant.texte);
 });
 
-test('a record stored on a simulated day by an earlier version still comes back to today', () => {
+test("un record stocké un jour simulé par une version antérieure revient quand même à aujourd'hui", () => {
   E.finirSimulation();
   remettre({ jour: '2026-10-12', heure: '10:00' });
   ranger({ ...E.etatVide(), decalage: 3, derniereBoucle: '2026-10-15' });
