@@ -1,7 +1,7 @@
 // The tool state: one plain record, replaced whole only through remplacerEtat,
 // changed in place by the named operations, and saved whole after every change.
 import { etatExemple } from './exemple.js';
-import { enregistrer, choisir, voir } from './registre.js';
+import { enregistrer, ecrireMaintenant, choisir, voir } from './registre.js';
 import { verifierRecord, scalaireEnTexte, DECALAGE_MAX } from './schema.js';
 
 export { etatExemple };
@@ -110,25 +110,36 @@ export function charger(fichier = null, { vide = false } = {}) {
 export const PAUSE_FRAPPE = 400;
 let enAttente = 0;
 
-export function sauver() {
+// The record is written after the next frame (registre.js), so that a click
+// shows its change first. `devisTouches`: the ids of the quotes the change may
+// have touched, when the caller knows them (only those are serialised again);
+// without them every quote is.
+export function sauver(devisTouches = null) {
   if (enAttente) clearTimeout(enAttente);
   enAttente = 0;
   // What the day simulator does stays in its copy.
-  if (reel) return true;
-  return enregistrer(CLE, etat);
+  if (reel) return;
+  enregistrer(CLE, etat, devisTouches === null ? null : devisDesIds(devisTouches));
 }
 
+// Typing changes an item's text, never a quote.
 export function sauverBientot(delai = PAUSE_FRAPPE) {
   if (enAttente) clearTimeout(enAttente);
-  enAttente = setTimeout(sauver, delai);
+  enAttente = setTimeout(() => sauver([]), delai);
 }
 
 export const aEcrire = () => enAttente !== 0;
 
-// Writes what is pending at once (the field left, the page hidden, the window
-// about to close); gives whether the record is stored.
+// Saves what was typed now (the field left, the window about to close), to be
+// written after the frame like any save.
 export function ecrireEnAttente() {
-  return enAttente ? sauver() : true;
+  if (enAttente) sauver([]);
+}
+
+// Writes everything pending before the page may go (hidden, or unloaded).
+export function toutEcrire() {
+  ecrireEnAttente();
+  ecrireMaintenant();
 }
 
 export const enSimulation = () => reel !== null;
@@ -215,6 +226,11 @@ function indexeur(liste) {
 
 const devisParId = indexeur(() => etat.devis);
 const itemsParId = indexeur(() => etat.aValider);
+
+// Every quote with one of these ids (a record may repeat one).
+function devisDesIds(ids) {
+  return ids.flatMap((id) => devisParId(id));
+}
 
 export function devisPar(id) {
   return devisParId(id)[0];

@@ -35,7 +35,51 @@ export function choisir(local, fichier, utilisable) {
 // The file's text, which local storage keeps too: the backup's format, compact
 // (it is made at every save), with the revision first so that the host finds
 // it without reading the whole record.
-export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat });
+// Made piece by piece, byte for byte JSON.stringify's text: each quote's text
+// is kept between saves, so that a save after one click serialises the quotes
+// that click changed, not thousands of others.
+export function texteRegistre(etat) {
+  const parties = [];
+  for (const [cle, v] of Object.entries({ revision: revisionDe(etat), ...etat })) {
+    const t = cle === 'devis' && Array.isArray(v) ? texteListe(v) : JSON.stringify(v);
+    if (t !== undefined) parties.push(JSON.stringify(cle) + ':' + t);
+  }
+  return '{' + parties.join(',') + '}';
+}
+
+let textesDevis = new WeakMap();
+
+function texteListe(devis) {
+  const textes = new Array(devis.length);
+  for (let i = 0; i < devis.length; i++) {
+    const d = devis[i];
+    let t = d !== null && typeof d === 'object' ? textesDevis.get(d) : undefined;
+    if (t === undefined) {
+      t = JSON.stringify(d) ?? 'null';
+      if (d !== null && typeof d === 'object') textesDevis.set(d, t);
+    }
+    textes[i] = t;
+  }
+  return '[' + textes.join(',') + ']';
+}
+
+// The quotes a change may have touched lose their kept text; null: all of them
+// (a change that cannot say which).
+export function oublierDevis(devis) {
+  if (devis === null) textesDevis = new WeakMap();
+  else for (const d of devis) textesDevis.delete(d);
+}
+
+// The host hands a file's text as { base64 }, which the engine decodes far
+// faster than it compiles the same text as a literal of the reply script.
+// Bytes that are no UTF-8 become U+FFFD. Null for anything else.
+function texteDuPont(r) {
+  if (!r || typeof r.base64 !== 'string') return null;
+  const binaire = atob(r.base64);
+  const octets = new Uint8Array(binaire.length);
+  for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
+  return new TextDecoder().decode(octets);
+}
 
 // The file's record as it reads, or null (no bridge, no file, or a file that
 // does not read). Not checked: see completer.
@@ -49,11 +93,11 @@ export async function lireFichierBrut() {
   if (!avecFichier()) return { absent: true, record: null };
   let texte;
   try {
-    texte = await window.elvLireRegistre();
+    texte = texteDuPont(await window.elvLireRegistre());
   } catch {
     return { absent: true, record: null };
   }
-  if (typeof texte !== 'string') return { absent: true, record: null };
+  if (texte === null) return { absent: true, record: null };
   try {
     return { absent: false, record: JSON.parse(texte) };
   } catch {
@@ -127,36 +171,33 @@ export function noterEnvoi() {
   setTimeout(() => { envoi = false; }, 0);
 }
 
-// The file gets the record once the screen has shown the change: handing a
-// record of megabytes to the host takes longer than drawing it. Saves made
-// meanwhile go as one, the newest; whatever replaces the file, or the window's
-// close, sends it first.
+// The record is written once the screen has shown the change: making the text
+// of a record of thousands of quotes, storing it and handing it to the host
+// all take longer than drawing the change. Saves made meanwhile go as one,
+// the newest; whatever replaces the file, the page going hidden or away, and
+// the window's close write it first.
 let prochaine = null;
 let prevue = null;
 
-// Once the storage has refused the record (its quota is a few megabytes, a
-// record of thousands of quotes outgrows it), the saves that follow leave the
-// record's text to the file's turn, after the frame, instead of making it
-// before the screen shows the change: the file alone keeps them either way.
-// That turn tries the storage again, so a record that fits once more goes
-// back to being stored at once.
-let stockageRefuse = false;
-
-function envoyerFichier() {
+// Writes the waiting save to both stores: the storage first, then the file.
+function ecrirePrevue() {
   const p = prochaine;
   prochaine = null;
   if (!p) return Promise.resolve();
-  if (p.texte === null) {
-    p.texte = texteRegistre(p.etat);
-    p.stocke = Elv.stock.ecrire(p.cle, p.etat, { muet: true, texte: p.texte });
-    stockageRefuse = !p.stocke;
+  const texte = texteRegistre(p.etat);
+  // A newer record taken from another window meanwhile is in the storage already.
+  const stocke = p.rev < revision ? true : Elv.stock.ecrire(p.cle, p.etat, { muet: true, texte });
+  if (!avecFichier()) {
+    if (stocke) reussite();
+    else signalerEchec(p.envoi);
+    return Promise.resolve();
   }
   if (fichierBloque) {
     signalerEchec(p.envoi);
     return Promise.resolve();
   }
   // Whatever the storage did: a record it took in memory may never reach its disk.
-  return window.elvEcrireRegistre(p.texte, p.rev).then(
+  return window.elvEcrireRegistre(texte, p.rev).then(
     async (ecrit) => {
       if (ecrit !== false) {
         reussite();
@@ -183,47 +224,43 @@ function apresImage(f) {
   setTimeout(une, 100);
 }
 
-// `texte` null: made at the file's turn from `etat`, and offered to the storage then.
-function prevoirFichier({ texte, rev, stocke, pourEnvoi, cle, etat }) {
-  // A save refused by the storage and skipped here still tells its validation.
-  const envoi = pourEnvoi || Boolean(prochaine && !prochaine.stocke && prochaine.envoi);
-  prochaine = { texte, rev, stocke, envoi, cle, etat };
+// Where no frame is ever drawn (no document) the record is written at once.
+const dessinee = () => typeof globalThis.requestAnimationFrame === 'function';
+
+function prevoir(p) {
+  prochaine = p;
   if (prevue) return;
   prevue = suivre(new Promise((fini) => {
     apresImage(() => {
       prevue = null;
-      envoyerFichier().then(fini);
+      ecrirePrevue().then(fini);
     });
   }));
 }
 
-// Sends a record still waiting for its frame now, ahead of the next call.
-function envoyerMaintenant() {
-  if (prochaine) suivre(envoyerFichier());
+// Writes a save still waiting for its frame now; its file write is followed.
+export function ecrireMaintenant() {
+  if (prochaine) suivre(ecrirePrevue());
 }
 
-// Writes the record to both stores under the next revision. Gives whether local
-// storage took it; a refusal there is told only when the file refuses it too.
-export function enregistrer(cle, etat) {
-  if (Elv.FILM) return true;
+// Raises the record's revision and has it written to both stores after the
+// frame. A failure of both (of the storage alone without the bridge) is told
+// then, after the action's own message, with what a validation adds to it.
+// `touches`: the quotes the change may have touched, null when it cannot say.
+export function enregistrer(cle, etat, touches = null) {
+  if (Elv.FILM) return;
+  oublierDevis(touches);
   revision += 1;
   etat.revision = revision;
-  const pourEnvoi = envoi;
-  if (!avecFichier()) {
-    const stocke = Elv.stock.ecrire(cle, etat, { muet: true });
-    if (!stocke) signalerEchec(pourEnvoi);
-    else reussite();
-    return stocke;
+  // A save skipped for a newer one still tells its validation.
+  const pourEnvoi = envoi || Boolean(prochaine && prochaine.envoi);
+  const p = { cle, etat, rev: revision, envoi: pourEnvoi };
+  if (dessinee()) {
+    prevoir(p);
+  } else {
+    prochaine = p;
+    ecrireMaintenant();
   }
-  if (stockageRefuse) {
-    prevoirFichier({ texte: null, rev: revision, stocke: false, pourEnvoi, cle, etat });
-    return false;
-  }
-  const texte = texteRegistre(etat);
-  const stocke = Elv.stock.ecrire(cle, etat, { muet: true, texte });
-  stockageRefuse = !stocke;
-  prevoirFichier({ texte, rev: revision, stocke, pourEnvoi });
-  return stocke;
 }
 
 // Brings the file up to the record the page started from, when the file has
@@ -232,8 +269,13 @@ export function rattraperFichier(etat, fichier) {
   if (!avecFichier() || fichierBloque || (fichier && revisionDe(fichier) >= revisionDe(etat))) return;
   // Only a record that has a revision: the file keeps the one it has otherwise.
   if (!revisionDe(etat)) return;
-  envoyerMaintenant();
-  suivre(window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)));
+  // After the first frame, like every save: the screen shows the record first.
+  suivre(new Promise((fini) => {
+    apresImage(() => {
+      ecrireMaintenant();
+      window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)).then(fini);
+    });
+  }));
 }
 
 // A dated copy of the file before a change that replaces the state. The bridge
@@ -241,7 +283,7 @@ export function rattraperFichier(etat, fichier) {
 export function copierAvantChangement() {
   if (!avecFichier()) return;
   // The copy holds the last change made before this one.
-  envoyerMaintenant();
+  ecrireMaintenant();
   suivre(window.elvCopierRegistre().catch(() => null));
 }
 
@@ -288,7 +330,7 @@ export async function fermer() {
       // One failed writer must not hold the others back.
     }
   }
-  envoyerMaintenant();
+  ecrireMaintenant();
   await Promise.allSettled([...enCours]);
 }
 
@@ -302,4 +344,5 @@ export async function listerCopies() {
   }
 }
 
-export const lireCopie = (nom) => window.elvLireCopie(nom);
+// One copy's text, or null when the host gave none.
+export const lireCopie = async (nom) => texteDuPont(await window.elvLireCopie(nom));
