@@ -23,31 +23,6 @@ bool idPieceValide(std::string_view id) {
     return true;
 }
 
-std::string encoderBase64(std::string_view octets) {
-    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string texte;
-    texte.reserve((octets.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= octets.size(); i += 3) {
-        const unsigned n = (unsigned(static_cast<unsigned char>(octets[i])) << 16) |
-                           (unsigned(static_cast<unsigned char>(octets[i + 1])) << 8) |
-                           unsigned(static_cast<unsigned char>(octets[i + 2]));
-        texte += ALPHABET[(n >> 18) & 63];
-        texte += ALPHABET[(n >> 12) & 63];
-        texte += ALPHABET[(n >> 6) & 63];
-        texte += ALPHABET[n & 63];
-    }
-    if (const std::size_t reste = octets.size() - i) {
-        unsigned n = unsigned(static_cast<unsigned char>(octets[i])) << 16;
-        if (reste == 2) n |= unsigned(static_cast<unsigned char>(octets[i + 1])) << 8;
-        texte += ALPHABET[(n >> 18) & 63];
-        texte += ALPHABET[(n >> 12) & 63];
-        texte += reste == 2 ? ALPHABET[(n >> 6) & 63] : '=';
-        texte += '=';
-    }
-    return texte;
-}
-
 std::optional<std::string> decoderBase64(std::string_view texte) {
     auto valeur = [](char c) -> int {
         if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -24,7 +24,6 @@ bool idPieceValide(std::string_view id);
 
 // Standard base64 (RFC 4648, padding required); nothing when the text is not.
 std::optional<std::string> decoderBase64(std::string_view texte);
-std::string encoderBase64(std::string_view octets);
 
 // A path as UTF-8 text, on every platform.
 std::string texteChemin(const std::filesystem::path& chemin);

@@ -1,6 +1,5 @@
 #include "registre.hpp"
 
-#include "pieces.hpp"
 #include "pont.hpp"
 
 #include <nlohmann/json.hpp>
@@ -384,12 +383,17 @@ std::string Registre::lireCopie(std::string_view nom) const {
 
 namespace {
 
-// A file's text for the page, as {"base64": ...}: a reply script carrying a
-// long JSON string literal takes the engine far longer to compile than this
-// text takes to decode and parse. Bytes that are no UTF-8 (a damaged file) are
-// left to the page's decoder, which makes them U+FFFD, so that the page still
-// gets a text to judge instead of an error.
-json texteJson(const std::string& texte) { return json{{"base64", encoderBase64(texte)}}; }
+// A file's text as a JSON string: bytes that are no UTF-8 (a damaged file)
+// become U+FFFD, so that the page still gets a text to judge instead of an error.
+json texteJson(std::string texte) {
+    json j = std::move(texte);
+    try {
+        (void)j.dump();
+        return j;
+    } catch (const json::type_error&) {
+        return json::parse(j.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
 
 } // namespace
 
@@ -406,10 +410,7 @@ void lierRegistre(Pont& pont, Registre& registre) {
         return json(registre.ecrire(texte, a[1].get<long long>()) == Registre::Ecriture::Ecrite);
     });
     pont.lier("elvCopierRegistre", 0,
-              [&registre](const json&) {
-                  const auto nom = registre.copier();
-                  return nom ? json(*nom) : json();
-              });
+              [&registre, texteOuNull](const json&) { return texteOuNull(registre.copier()); });
     pont.lier("elvListerCopies", 0, [&registre](const json&) {
         json liste = json::array();
         for (const auto& c : registre.lister()) {

@@ -127,15 +127,14 @@ private:
 };
 
 // The page's bridge methods over one record (every result is JSON):
-//   elvLireRegistre()          the record's text, or null when there is no file; a text
-//                              comes as {base64}, its bytes as they are on disk
+//   elvLireRegistre()          the record's text, or null when there is no file
 //   elvRevisionRegistre()      the file's revision, or null
 //   elvEcrireRegistre(t, rev)  true once written whole; false when the file already
 //                              holds revision `rev` or a later one (nothing written)
 //   elvCopierRegistre()        a dated copy of the file: its name, or null with no file
 //   elvListerCopies()          [{nom, jour: "AAAA-MM-JJ", heure: "hh:mm", devis}], newest
 //                              first; devis is null for a copy that does not read
-//   elvLireCopie(nom)          one copy's text, as {base64}
+//   elvLireCopie(nom)          one copy's text
 //   elvEcarterRegistre()       moves an unreadable file aside: its path, or null with no file
 // A failure rejects the page's promise with its text; the files are left as they were.
 inline constexpr std::string_view METHODES_REGISTRE[] = {

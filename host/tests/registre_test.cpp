@@ -1,6 +1,5 @@
 // The record on disk: the whole-or-nothing write of the platform, the record
 // file and its revision, the dated copies, their rotation and their listing.
-#include "pieces.hpp"
 #include "plateforme.hpp"
 #include "pont.hpp"
 #include "registre.hpp"
@@ -462,31 +461,20 @@ TEST_F(RegistreParLePont, lesMethodesDonnentLeursResultatsEnJson) {
         appel("elvEcrireRegistre", R"(["{\"revision\":3,\"devis\":[{\"client\":\"Mme Lefèvre\"}]}",3])"),
         resolu("true"));
     EXPECT_EQ(appel("elvEcrireRegistre", R"(["{}",3])"), resolu("false"));
-    const std::string texte = R"({"revision":3,"devis":[{"client":"Mme Lefèvre"}]})";
-    EXPECT_EQ(appel("elvLireRegistre", "[]"), resolu(R"({"base64":")" + tavolin::encoderBase64(texte) + "\"}"));
+    EXPECT_EQ(appel("elvLireRegistre", "[]"),
+              resolu(R"("{\"revision\":3,\"devis\":[{\"client\":\"Mme Lefèvre\"}]}")"));
     EXPECT_EQ(appel("elvRevisionRegistre", "[]"), resolu("3"));
     EXPECT_EQ(appel("elvCopierRegistre", "[]"), resolu(R"("relances-2026-12-15-0830.json")"));
     EXPECT_EQ(
         appel("elvListerCopies", "[]"),
         resolu(R"([{"devis":1,"heure":"08:30","jour":"2026-12-15","nom":"relances-2026-12-15-0830.json"}])"));
     EXPECT_EQ(appel("elvLireCopie", R"(["relances-2026-12-15-0830.json"])"),
-              resolu(R"({"base64":")" + tavolin::encoderBase64(texte) + "\"}"));
+              resolu(R"("{\"revision\":3,\"devis\":[{\"client\":\"Mme Lefèvre\"}]}")"));
 }
 
-// The page's decoder mends what is no UTF-8: the bytes travel as they are.
-TEST_F(RegistreParLePont, unFichierQuiNEstPasDeLUtf8ArriveOctetPourOctet) {
+TEST_F(RegistreParLePont, unFichierQuiNEstPasDeLUtf8SeLitAvecDesCaracteresDeRemplacement) {
     ecrire(registre.chemin(), "{\"devis\":\xff\xfe[");
-    EXPECT_EQ(appel("elvLireRegistre", "[]"), resolu(R"({"base64":"eyJkZXZpcyI6//5b"})"));
-}
-
-TEST(Base64, encodeCeQueDecoderBase64Relit) {
-    for (const std::string& octets :
-         std::vector<std::string>{"", "a", "ab", "abc", "abcd", std::string("\xff\xfe\x00\x01", 4)}) {
-        EXPECT_EQ(tavolin::decoderBase64(tavolin::encoderBase64(octets)), octets);
-    }
-    EXPECT_EQ(tavolin::encoderBase64("Man"), "TWFu");
-    EXPECT_EQ(tavolin::encoderBase64("Ma"), "TWE=");
-    EXPECT_EQ(tavolin::encoderBase64("M"), "TQ==");
+    EXPECT_EQ(appel("elvLireRegistre", "[]"), resolu("\"{\\\"devis\\\":\uFFFD\uFFFD[\""));
 }
 
 TEST_F(RegistreParLePont, lesErreursRejettentLaPromesse) {

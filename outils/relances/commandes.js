@@ -31,7 +31,7 @@ export function brancherEcran(e) {
 export function agir(operation, touche) {
   const avant = totalAttente();
   const r = operation ? operation() : undefined;
-  sauver(touche ? touche.devis : null);
+  sauver();
   if (touche) ecran.rendreChange(touche);
   else ecran.rendre();
   ecran.animerTotal(avant, totalAttente());
@@ -160,9 +160,8 @@ export function revenirDateDuJour() {
 // text, so the caret stays where the user is typing).
 export function changerCanal(id, canal) {
   if (!actions.changerCanal(id, canal)) return;
-  const touche = dItem(id);
-  sauver(touche.devis);
-  ecran.rendreChange(touche);
+  sauver();
+  ecran.rendreChange(dItem(id));
 }
 
 // The text is in the state at once; the record is written when the user
@@ -175,7 +174,7 @@ export { ecrireEnAttente };
 
 export function changerFiltre(code) {
   actions.changerFiltre(code);
-  sauver([]);
+  sauver();
   ecran.rendreFiltre();
 }
 
@@ -354,7 +353,7 @@ export const copiesAutomatiques = listerCopies;
 export async function restaurerCopie(nom) {
   let texte;
   try {
-    texte = (await lireCopie(nom)) ?? '';
+    texte = await lireCopie(nom);
   } catch {
     texte = '';
   }

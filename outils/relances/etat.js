@@ -111,21 +111,17 @@ export const PAUSE_FRAPPE = 400;
 let enAttente = 0;
 
 // The record is written after the next frame (registre.js), so that a click
-// shows its change first. `devisTouches`: the ids of the quotes the change may
-// have touched, when the caller knows them (only those are serialised again);
-// without them every quote is.
-export function sauver(devisTouches = null) {
+// shows its change first.
+export function sauver() {
   if (enAttente) clearTimeout(enAttente);
   enAttente = 0;
   // What the day simulator does stays in its copy.
-  if (reel) return;
-  enregistrer(CLE, etat, devisTouches === null ? null : devisDesIds(devisTouches));
+  if (!reel) enregistrer(CLE, etat);
 }
 
-// Typing changes an item's text, never a quote.
 export function sauverBientot(delai = PAUSE_FRAPPE) {
   if (enAttente) clearTimeout(enAttente);
-  enAttente = setTimeout(() => sauver([]), delai);
+  enAttente = setTimeout(sauver, delai);
 }
 
 export const aEcrire = () => enAttente !== 0;
@@ -133,7 +129,7 @@ export const aEcrire = () => enAttente !== 0;
 // Saves what was typed now (the field left, the window about to close), to be
 // written after the frame like any save.
 export function ecrireEnAttente() {
-  if (enAttente) sauver([]);
+  if (enAttente) sauver();
 }
 
 // Writes everything pending before the page may go (hidden, or unloaded).
@@ -226,11 +222,6 @@ function indexeur(liste) {
 
 const devisParId = indexeur(() => etat.devis);
 const itemsParId = indexeur(() => etat.aValider);
-
-// Every quote with one of these ids (a record may repeat one).
-function devisDesIds(ids) {
-  return ids.flatMap((id) => devisParId(id));
-}
 
 export function devisPar(id) {
   return devisParId(id)[0];

@@ -35,51 +35,7 @@ export function choisir(local, fichier, utilisable) {
 // The file's text, which local storage keeps too: the backup's format, compact
 // (it is made at every save), with the revision first so that the host finds
 // it without reading the whole record.
-// Made piece by piece, byte for byte JSON.stringify's text: each quote's text
-// is kept between saves, so that a save after one click serialises the quotes
-// that click changed, not thousands of others.
-export function texteRegistre(etat) {
-  const parties = [];
-  for (const [cle, v] of Object.entries({ revision: revisionDe(etat), ...etat })) {
-    const t = cle === 'devis' && Array.isArray(v) ? texteListe(v) : JSON.stringify(v);
-    if (t !== undefined) parties.push(JSON.stringify(cle) + ':' + t);
-  }
-  return '{' + parties.join(',') + '}';
-}
-
-let textesDevis = new WeakMap();
-
-function texteListe(devis) {
-  const textes = new Array(devis.length);
-  for (let i = 0; i < devis.length; i++) {
-    const d = devis[i];
-    let t = d !== null && typeof d === 'object' ? textesDevis.get(d) : undefined;
-    if (t === undefined) {
-      t = JSON.stringify(d) ?? 'null';
-      if (d !== null && typeof d === 'object') textesDevis.set(d, t);
-    }
-    textes[i] = t;
-  }
-  return '[' + textes.join(',') + ']';
-}
-
-// The quotes a change may have touched lose their kept text; null: all of them
-// (a change that cannot say which).
-export function oublierDevis(devis) {
-  if (devis === null) textesDevis = new WeakMap();
-  else for (const d of devis) textesDevis.delete(d);
-}
-
-// The host hands a file's text as { base64 }, which the engine decodes far
-// faster than it compiles the same text as a literal of the reply script.
-// Bytes that are no UTF-8 become U+FFFD. Null for anything else.
-function texteDuPont(r) {
-  if (!r || typeof r.base64 !== 'string') return null;
-  const binaire = atob(r.base64);
-  const octets = new Uint8Array(binaire.length);
-  for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
-  return new TextDecoder().decode(octets);
-}
+export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat });
 
 // The file's record as it reads, or null (no bridge, no file, or a file that
 // does not read). Not checked: see completer.
@@ -93,11 +49,11 @@ export async function lireFichierBrut() {
   if (!avecFichier()) return { absent: true, record: null };
   let texte;
   try {
-    texte = texteDuPont(await window.elvLireRegistre());
+    texte = await window.elvLireRegistre();
   } catch {
     return { absent: true, record: null };
   }
-  if (texte === null) return { absent: true, record: null };
+  if (typeof texte !== 'string') return { absent: true, record: null };
   try {
     return { absent: false, record: JSON.parse(texte) };
   } catch {
@@ -246,10 +202,8 @@ export function ecrireMaintenant() {
 // Raises the record's revision and has it written to both stores after the
 // frame. A failure of both (of the storage alone without the bridge) is told
 // then, after the action's own message, with what a validation adds to it.
-// `touches`: the quotes the change may have touched, null when it cannot say.
-export function enregistrer(cle, etat, touches = null) {
+export function enregistrer(cle, etat) {
   if (Elv.FILM) return;
-  oublierDevis(touches);
   revision += 1;
   etat.revision = revision;
   // A save skipped for a newer one still tells its validation.
@@ -344,5 +298,4 @@ export async function listerCopies() {
   }
 }
 
-// One copy's text, or null when the host gave none.
-export const lireCopie = async (nom) => texteDuPont(await window.elvLireCopie(nom));
+export const lireCopie = (nom) => window.elvLireCopie(nom);
