@@ -153,7 +153,39 @@ function ecrirePrevue() {
     return Promise.resolve();
   }
   // Whatever the storage did: a record it took in memory may never reach its disk.
-  return window.elvEcrireRegistre(texte, p.rev).then(
+  return versFichier({ texte, rev: p.rev, envoi: p.envoi });
+}
+
+// The host's calls on the file, one at a time: a record that comes while one
+// is being written waits, and only the newest of those that waited is sent,
+// so that quick changes do not queue a whole write each.
+let chaine = Promise.resolve();
+// The write not started yet, which takes the newest record; any other call
+// queued after it (a copy) closes it, so that it keeps what came before.
+let ouverte = null;
+function aLaSuite(f) {
+  ouverte = null;
+  chaine = chaine.then(f, f);
+  return chaine;
+}
+
+function versFichier(t) {
+  if (ouverte) {
+    // A record skipped for a newer one still tells its validation.
+    ouverte.record = { ...t, envoi: t.envoi || ouverte.record.envoi };
+    return ouverte.fin;
+  }
+  const tour = { record: t };
+  tour.fin = aLaSuite(() => {
+    if (ouverte === tour) ouverte = null;
+    return ecrireFichier(tour.record);
+  });
+  ouverte = tour;
+  return tour.fin;
+}
+
+function ecrireFichier(p) {
+  return window.elvEcrireRegistre(p.texte, p.rev).then(
     async (ecrit) => {
       if (ecrit !== false) {
         reussite();
@@ -227,7 +259,8 @@ export function rattraperFichier(etat, fichier) {
   suivre(new Promise((fini) => {
     apresImage(() => {
       ecrireMaintenant();
-      window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)).then(fini);
+      aLaSuite(() => window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)))
+        .then(fini);
     });
   }));
 }
@@ -238,7 +271,7 @@ export function copierAvantChangement() {
   if (!avecFichier()) return;
   // The copy holds the last change made before this one.
   ecrireMaintenant();
-  suivre(window.elvCopierRegistre().catch(() => null));
+  suivre(aLaSuite(() => window.elvCopierRegistre().catch(() => null)));
 }
 
 // Another window of the same storage saved: its record is taken when newer.
@@ -284,8 +317,12 @@ export async function fermer() {
       // One failed writer must not hold the others back.
     }
   }
-  ecrireMaintenant();
-  await Promise.allSettled([...enCours]);
+  // A click the engine hands over while this waits is written too.
+  for (;;) {
+    ecrireMaintenant();
+    await Promise.allSettled([...enCours]);
+    if (!prochaine) return;
+  }
 }
 
 // The dated copies, newest first, or null without the bridge.

@@ -7,8 +7,8 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position } from './bureau.mjs';
-import { attendreEtat, dossierDonnees, lireFichierHote, lireRecord } from './stockage.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position, quand } from './bureau.mjs';
+import { dossierDonnees, lireFichierHote, lireRecord } from './stockage.mjs';
 
 const TITRE = 'Tavolin · Elvarin';
 const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
@@ -18,7 +18,7 @@ const CLICS = 6;
 // Quotes sent today, none due: the list "En attente" loses its first row at
 // each "Accepté", and the next one takes its place under the pointer.
 function record() {
-  const devis = Array.from({ length: 400 }, (_, i) => ({
+  const devis = Array.from({ length: 2000 }, (_, i) => ({
     id: `q${i}`, numero: `D-${i}`, client: `Client ${String(i).padStart(3, '0')}`, objet: 'Cuisine', montant: 1000 + i,
     dateEnvoi: aujourdhui(), email: `c${i}@exemple.fr`, tel: '', canal: 'email', statut: 'attente', relances: [],
   }));
@@ -43,15 +43,26 @@ test('une rafale de clics puis la fenêtre fermée aussitôt : chaque changement
     const id = await attendreFenetre(TITRE, hote.enfant);
     await attendreDessin(id);
     // The day's pass has saved: the record is on screen.
-    await attendreEtat(home, hote.port, (e) => e.derniereBoucle === aujourdhui());
+    await quand(() => lireFichierHote(home)?.derniereBoucle === aujourdhui(), 'le passage du jour dans le fichier');
     await attendre(500);
-    const { x, y } = await position(hote.url, '#liste-devis [data-action="rep"][data-type="accepte"]', {
+    // Near the button's right end: the window's engine lays the row out a few
+    // pixels wider than the browser that tells where the button is.
+    const b = await position(hote.url, '#liste-devis [data-action="rep"][data-type="accepte"]', {
       etat: { ...etat, derniereBoucle: aujourdhui() },
     });
+    const bord = await position(hote.url, '#liste-devis [data-action="rep"][data-type="refuse"]', {
+      etat: { ...etat, derniereBoucle: aujourdhui() },
+    });
+    const x = Math.round(b.x + (bord.x - b.x) / 2 - 6);
+    const { y } = b;
     for (let i = 0; i < CLICS; i++) {
+      if (i) await attendre(150);
       cliquer(id, x, y);
-      await attendre(120);
     }
+    // Long enough for the engine to hand the last click to the page (it holds
+    // mouse events until the page has taken the previous one); the writes of
+    // the burst are still going to the host.
+    await attendre(250);
     fermer(id);
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
 
@@ -59,7 +70,7 @@ test('une rafale de clics puis la fenêtre fermée aussitôt : chaque changement
     const fichier = lireFichierHote(home);
     const attendus = acceptes(fichier);
     assert.equal(attendus.length, CLICS, attendus.join());
-    assert.equal(fichier.devis.length, 400);
+    assert.equal(fichier.devis.length, 2000);
 
     suivant = await demarrerHote({ home });
     const id2 = await attendreFenetre(TITRE, suivant.enfant);
