@@ -109,7 +109,8 @@ TEST_F(PontLie, cEQuiNEstPasUnAppelEstIgnoreSansReponse) {
 // the null at index "suite"; anything else after a line break drops the call.
 TEST_F(PontLie, unTexteQuiSuitLEnveloppeArriveTelQuel) {
     const std::string texte = "sms:?body=\"cit\u00e9\"\n\\ deux lignes\u00a0!";
-    auto r = pont.traiter(R"({"id":6,"method":"elvOuvrir","params":[null],"suite":0})" + std::string("\n") + texte);
+    auto r = pont.traiter(R"({"id":6,"method":"elvOuvrir","params":[null],"suite":0})" + std::string("\n") +
+                          texte);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, resolu(6));
     EXPECT_EQ(recus, std::vector<std::string>{texte});
