@@ -135,7 +135,7 @@ export function ecrireEnAttente() {
 // Writes everything pending before the page may go (hidden, or unloaded).
 export function toutEcrire() {
   ecrireEnAttente();
-  ecrireMaintenant();
+  ecrireMaintenant(true);
 }
 
 export const enSimulation = () => reel !== null;

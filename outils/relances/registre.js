@@ -169,7 +169,17 @@ function aLaSuite(f) {
   return chaine;
 }
 
+// The newest revision handed to the host; a turn with an older one has nothing to send.
+let envoyee = 0;
+let presse = false;
+
 function versFichier(t) {
+  // The page may go: sent at once, ahead of what waits for its turn (the host
+  // still takes the calls in order and refuses an older revision).
+  if (presse) {
+    envoyee = Math.max(envoyee, t.rev);
+    return ecrireFichier(t);
+  }
   if (ouverte) {
     // A record skipped for a newer one still tells its validation.
     ouverte.record = { ...t, envoi: t.envoi || ouverte.record.envoi };
@@ -178,6 +188,8 @@ function versFichier(t) {
   const tour = { record: t };
   tour.fin = aLaSuite(() => {
     if (ouverte === tour) ouverte = null;
+    if (tour.record.rev <= envoyee) return undefined;
+    envoyee = tour.record.rev;
     return ecrireFichier(tour.record);
   });
   ouverte = tour;
@@ -227,8 +239,15 @@ function prevoir(p) {
 }
 
 // Writes a save still waiting for its frame now; its file write is followed.
-export function ecrireMaintenant() {
-  if (prochaine) suivre(ecrirePrevue());
+// `pressee`: the page may go at any moment (hidden, closed): nothing waits.
+export function ecrireMaintenant(pressee = false) {
+  if (!prochaine) return;
+  presse = pressee;
+  try {
+    suivre(ecrirePrevue());
+  } finally {
+    presse = false;
+  }
 }
 
 // Raises the record's revision and has it written to both stores after the
@@ -319,7 +338,7 @@ export async function fermer() {
   }
   // A click the engine hands over while this waits is written too.
   for (;;) {
-    ecrireMaintenant();
+    ecrireMaintenant(true);
     await Promise.allSettled([...enCours]);
     if (!prochaine) return;
   }
