@@ -38,7 +38,9 @@ void Pont::lier(const std::string& nom, std::size_t parametres, FonctionJson fon
 }
 
 std::optional<std::string> Pont::traiter(std::string_view message) {
-    json appel = json::parse(message, nullptr, false);
+    // The envelope holds no line break; a long text argument may follow it as it is.
+    const std::size_t coupure = message.find('\n');
+    json appel = json::parse(message.substr(0, coupure), nullptr, false);
     if (appel.is_discarded() || !appel.is_object()) return std::nullopt;
     auto id = appel.find("id");
     auto methode = appel.find("method");
@@ -46,6 +48,14 @@ std::optional<std::string> Pont::traiter(std::string_view message) {
     if (id == appel.end() || !id->is_number_integer() || methode == appel.end() || !methode->is_string() ||
         params == appel.end() || !params->is_array())
         return std::nullopt;
+    auto suite = appel.find("suite");
+    if ((suite != appel.end()) != (coupure != std::string_view::npos)) return std::nullopt;
+    if (suite != appel.end()) {
+        if (!suite->is_number_unsigned() || suite->get<std::size_t>() >= params->size() ||
+            !(*params)[suite->get<std::size_t>()].is_null())
+            return std::nullopt;
+        (*params)[suite->get<std::size_t>()] = std::string(message.substr(coupure + 1));
+    }
     // Integers only, so the id written back into the reply script is plain digits.
     const std::string numero = id->dump();
 
@@ -86,11 +96,20 @@ std::string Pont::stub(const std::string& nom) {
     var promesse = new Promise(function(resolve, reject) {
       rpc[seq] = { resolve: resolve, reject: reject };
     });
-    window.external.invoke(JSON.stringify({
-      id: seq,
-      method: name,
-      params: Array.prototype.slice.call(arguments)
-    }));
+    var appel = { id: seq, method: name, params: Array.prototype.slice.call(arguments) };
+    // A long text (a whole record) follows the envelope as it is: escaping it
+    // into the envelope would cost more than everything else the call does.
+    var suite = null;
+    for (var i = 0; i < appel.params.length; i++) {
+      if (typeof appel.params[i] === 'string' && appel.params[i].length > 4096) {
+        suite = appel.params[i];
+        appel.params[i] = null;
+        appel.suite = i;
+        break;
+      }
+    }
+    var enveloppe = JSON.stringify(appel);
+    window.external.invoke(suite === null ? enveloppe : enveloppe + '\n' + suite);
     return promesse;
   };
 })())js";

@@ -105,6 +105,29 @@ TEST_F(PontLie, cEQuiNEstPasUnAppelEstIgnoreSansReponse) {
     EXPECT_TRUE(recus.empty());
 }
 
+// A long text follows the envelope after a line break, unescaped, in place of
+// the null at index "suite"; anything else after a line break drops the call.
+TEST_F(PontLie, unTexteQuiSuitLEnveloppeArriveTelQuel) {
+    const std::string texte = "sms:?body=\"cit\u00e9\"\n\\ deux lignes\u00a0!";
+    auto r = pont.traiter(R"({"id":6,"method":"elvOuvrir","params":[null],"suite":0})" + std::string("\n") +
+                          texte);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, resolu(6));
+    EXPECT_EQ(recus, std::vector<std::string>{texte});
+    recus.clear();
+    for (const std::string message : {
+             std::string(R"({"id":1,"method":"elvOuvrir","params":["a"]})") + "\nb",
+             std::string(R"({"id":1,"method":"elvOuvrir","params":[null],"suite":0})"),
+             std::string(R"({"id":1,"method":"elvOuvrir","params":["a"],"suite":0})") + "\nb",
+             std::string(R"({"id":1,"method":"elvOuvrir","params":[null],"suite":1})") + "\nb",
+             std::string(R"({"id":1,"method":"elvOuvrir","params":[null],"suite":-1})") + "\nb",
+             std::string(R"({"id":1,"method":"elvOuvrir","params":[null],"suite":"0"})") + "\nb",
+         }) {
+        EXPECT_FALSE(pont.traiter(message)) << message;
+    }
+    EXPECT_TRUE(recus.empty());
+}
+
 TEST_F(PontLie, lIdentifiantEstRecopieTelQuel) {
     EXPECT_EQ(*pont.traiter(R"({"id":123456789012,"method":"elvOuvrir","params":["tel:0600000000"]})"),
               "window._rpc[123456789012].resolve(null); window._rpc[123456789012] = undefined");

@@ -4,7 +4,7 @@
 // A record file that cannot become the state is moved aside, whole, before
 // anything is written, and the start goes on from the newest usable copy.
 import {
-  etat, charger, completer, remplacerEtat, remplacerReel, enSimulation, etatVide, lireStockage, noter, CLE,
+  etat, charger, completer, remplacerEtat, remplacerReel, enSimulation, etatVide, lireStockage, noter, CLE, toutEcrire,
 } from './etat.js';
 import { brancherEcran, verifierJour, ecrireEnAttente } from './commandes.js';
 import {
@@ -151,12 +151,12 @@ function commencer({ fichier, avis }) {
   // A pass that redraws under the user keeps his focus, in a message too.
   const verifier = () => garderFocus(verifierJour);
   setInterval(verifier, PERIODE_MS);
-  // What was typed is written before the page may go: hidden, or unloaded.
+  // Everything pending is written before the page may go: hidden, or unloaded.
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') ecrireEnAttente();
+    if (document.visibilityState === 'hidden') toutEcrire();
     else verifier();
   });
-  window.addEventListener('pagehide', ecrireEnAttente);
+  window.addEventListener('pagehide', toutEcrire);
   let mesure = 0;
   const remesurer = () => {
     if (!mesure) mesure = requestAnimationFrame(() => { mesure = 0; remesurerMessages(); });

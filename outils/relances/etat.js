@@ -1,7 +1,7 @@
 // The tool state: one plain record, replaced whole only through remplacerEtat,
 // changed in place by the named operations, and saved whole after every change.
 import { etatExemple } from './exemple.js';
-import { enregistrer, choisir, voir } from './registre.js';
+import { enregistrer, ecrireMaintenant, choisir, voir } from './registre.js';
 import { verifierRecord, scalaireEnTexte, DECALAGE_MAX } from './schema.js';
 
 export { etatExemple };
@@ -110,12 +110,13 @@ export function charger(fichier = null, { vide = false } = {}) {
 export const PAUSE_FRAPPE = 400;
 let enAttente = 0;
 
+// The record is written after the next frame (registre.js), so that a click
+// shows its change first.
 export function sauver() {
   if (enAttente) clearTimeout(enAttente);
   enAttente = 0;
   // What the day simulator does stays in its copy.
-  if (reel) return true;
-  return enregistrer(CLE, etat);
+  if (!reel) enregistrer(CLE, etat);
 }
 
 export function sauverBientot(delai = PAUSE_FRAPPE) {
@@ -125,10 +126,16 @@ export function sauverBientot(delai = PAUSE_FRAPPE) {
 
 export const aEcrire = () => enAttente !== 0;
 
-// Writes what is pending at once (the field left, the page hidden, the window
-// about to close); gives whether the record is stored.
+// Saves what was typed now (the field left, the window about to close), to be
+// written after the frame like any save.
 export function ecrireEnAttente() {
-  return enAttente ? sauver() : true;
+  if (enAttente) sauver();
+}
+
+// Writes everything pending before the page may go (hidden, or unloaded).
+export function toutEcrire() {
+  ecrireEnAttente();
+  ecrireMaintenant(true);
 }
 
 export const enSimulation = () => reel !== null;

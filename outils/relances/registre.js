@@ -127,35 +127,76 @@ export function noterEnvoi() {
   setTimeout(() => { envoi = false; }, 0);
 }
 
-// The file gets the record once the screen has shown the change: handing a
-// record of megabytes to the host takes longer than drawing it. Saves made
-// meanwhile go as one, the newest; whatever replaces the file, or the window's
-// close, sends it first.
+// The record is written once the screen has shown the change: making the text
+// of a record of thousands of quotes, storing it and handing it to the host
+// all take longer than drawing the change. Saves made meanwhile go as one,
+// the newest; whatever replaces the file, the page going hidden or away, and
+// the window's close write it first.
 let prochaine = null;
 let prevue = null;
 
-// Once the storage has refused the record (its quota is a few megabytes, a
-// record of thousands of quotes outgrows it), the saves that follow leave the
-// record's text to the file's turn, after the frame, instead of making it
-// before the screen shows the change: the file alone keeps them either way.
-// That turn tries the storage again, so a record that fits once more goes
-// back to being stored at once.
-let stockageRefuse = false;
-
-function envoyerFichier() {
+// Writes the waiting save to both stores: the storage first, then the file.
+function ecrirePrevue() {
   const p = prochaine;
   prochaine = null;
   if (!p) return Promise.resolve();
-  if (p.texte === null) {
-    p.texte = texteRegistre(p.etat);
-    p.stocke = Elv.stock.ecrire(p.cle, p.etat, { muet: true, texte: p.texte });
-    stockageRefuse = !p.stocke;
+  const texte = texteRegistre(p.etat);
+  // A newer record taken from another window meanwhile is in the storage already.
+  const stocke = p.rev < revision ? true : Elv.stock.ecrire(p.cle, p.etat, { muet: true, texte });
+  if (!avecFichier()) {
+    if (stocke) reussite();
+    else signalerEchec(p.envoi);
+    return Promise.resolve();
   }
   if (fichierBloque) {
     signalerEchec(p.envoi);
     return Promise.resolve();
   }
   // Whatever the storage did: a record it took in memory may never reach its disk.
+  return versFichier({ texte, rev: p.rev, envoi: p.envoi });
+}
+
+// The host's calls on the file, one at a time: a record that comes while one
+// is being written waits, and only the newest of those that waited is sent,
+// so that quick changes do not queue a whole write each.
+let chaine = Promise.resolve();
+// The write not started yet, which takes the newest record; any other call
+// queued after it (a copy) closes it, so that it keeps what came before.
+let ouverte = null;
+function aLaSuite(f) {
+  ouverte = null;
+  chaine = chaine.then(f, f);
+  return chaine;
+}
+
+// The newest revision handed to the host; a turn with an older one has nothing to send.
+let envoyee = 0;
+let presse = false;
+
+function versFichier(t) {
+  // The page may go: sent at once, ahead of what waits for its turn (the host
+  // still takes the calls in order and refuses an older revision).
+  if (presse) {
+    envoyee = Math.max(envoyee, t.rev);
+    return ecrireFichier(t);
+  }
+  if (ouverte) {
+    // A record skipped for a newer one still tells its validation.
+    ouverte.record = { ...t, envoi: t.envoi || ouverte.record.envoi };
+    return ouverte.fin;
+  }
+  const tour = { record: t };
+  tour.fin = aLaSuite(() => {
+    if (ouverte === tour) ouverte = null;
+    if (tour.record.rev <= envoyee) return undefined;
+    envoyee = tour.record.rev;
+    return ecrireFichier(tour.record);
+  });
+  ouverte = tour;
+  return tour.fin;
+}
+
+function ecrireFichier(p) {
   return window.elvEcrireRegistre(p.texte, p.rev).then(
     async (ecrit) => {
       if (ecrit !== false) {
@@ -183,47 +224,48 @@ function apresImage(f) {
   setTimeout(une, 100);
 }
 
-// `texte` null: made at the file's turn from `etat`, and offered to the storage then.
-function prevoirFichier({ texte, rev, stocke, pourEnvoi, cle, etat }) {
-  // A save refused by the storage and skipped here still tells its validation.
-  const envoi = pourEnvoi || Boolean(prochaine && !prochaine.stocke && prochaine.envoi);
-  prochaine = { texte, rev, stocke, envoi, cle, etat };
+// Where no frame is ever drawn (no document) the record is written at once.
+const dessinee = () => typeof globalThis.requestAnimationFrame === 'function';
+
+function prevoir(p) {
+  prochaine = p;
   if (prevue) return;
   prevue = suivre(new Promise((fini) => {
     apresImage(() => {
       prevue = null;
-      envoyerFichier().then(fini);
+      ecrirePrevue().then(fini);
     });
   }));
 }
 
-// Sends a record still waiting for its frame now, ahead of the next call.
-function envoyerMaintenant() {
-  if (prochaine) suivre(envoyerFichier());
+// Writes a save still waiting for its frame now; its file write is followed.
+// `pressee`: the page may go at any moment (hidden, closed): nothing waits.
+export function ecrireMaintenant(pressee = false) {
+  if (!prochaine) return;
+  presse = pressee;
+  try {
+    suivre(ecrirePrevue());
+  } finally {
+    presse = false;
+  }
 }
 
-// Writes the record to both stores under the next revision. Gives whether local
-// storage took it; a refusal there is told only when the file refuses it too.
+// Raises the record's revision and has it written to both stores after the
+// frame. A failure of both (of the storage alone without the bridge) is told
+// then, after the action's own message, with what a validation adds to it.
 export function enregistrer(cle, etat) {
-  if (Elv.FILM) return true;
+  if (Elv.FILM) return;
   revision += 1;
   etat.revision = revision;
-  const pourEnvoi = envoi;
-  if (!avecFichier()) {
-    const stocke = Elv.stock.ecrire(cle, etat, { muet: true });
-    if (!stocke) signalerEchec(pourEnvoi);
-    else reussite();
-    return stocke;
+  // A save skipped for a newer one still tells its validation.
+  const pourEnvoi = envoi || Boolean(prochaine && prochaine.envoi);
+  const p = { cle, etat, rev: revision, envoi: pourEnvoi };
+  if (dessinee()) {
+    prevoir(p);
+  } else {
+    prochaine = p;
+    ecrireMaintenant();
   }
-  if (stockageRefuse) {
-    prevoirFichier({ texte: null, rev: revision, stocke: false, pourEnvoi, cle, etat });
-    return false;
-  }
-  const texte = texteRegistre(etat);
-  const stocke = Elv.stock.ecrire(cle, etat, { muet: true, texte });
-  stockageRefuse = !stocke;
-  prevoirFichier({ texte, rev: revision, stocke, pourEnvoi });
-  return stocke;
 }
 
 // Brings the file up to the record the page started from, when the file has
@@ -232,8 +274,14 @@ export function rattraperFichier(etat, fichier) {
   if (!avecFichier() || fichierBloque || (fichier && revisionDe(fichier) >= revisionDe(etat))) return;
   // Only a record that has a revision: the file keeps the one it has otherwise.
   if (!revisionDe(etat)) return;
-  envoyerMaintenant();
-  suivre(window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)));
+  // After the first frame, like every save: the screen shows the record first.
+  suivre(new Promise((fini) => {
+    apresImage(() => {
+      ecrireMaintenant();
+      aLaSuite(() => window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)))
+        .then(fini);
+    });
+  }));
 }
 
 // A dated copy of the file before a change that replaces the state. The bridge
@@ -241,8 +289,8 @@ export function rattraperFichier(etat, fichier) {
 export function copierAvantChangement() {
   if (!avecFichier()) return;
   // The copy holds the last change made before this one.
-  envoyerMaintenant();
-  suivre(window.elvCopierRegistre().catch(() => null));
+  ecrireMaintenant();
+  suivre(aLaSuite(() => window.elvCopierRegistre().catch(() => null)));
 }
 
 // Another window of the same storage saved: its record is taken when newer.
@@ -288,8 +336,12 @@ export async function fermer() {
       // One failed writer must not hold the others back.
     }
   }
-  envoyerMaintenant();
-  await Promise.allSettled([...enCours]);
+  // A click the engine hands over while this waits is written too.
+  for (;;) {
+    ecrireMaintenant(true);
+    await Promise.allSettled([...enCours]);
+    if (!prochaine) return;
+  }
 }
 
 // The dated copies, newest first, or null without the bridge.

@@ -71,6 +71,9 @@ function ecrire(id, html, force) {
 }
 
 export function rendre() {
+  const page = el('page');
+  page.classList.remove('en-chargement');
+  page.removeAttribute('aria-busy');
   garderFocus(() => {
     ecrits.clear();
     rendreBandeau();

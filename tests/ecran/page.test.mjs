@@ -84,12 +84,15 @@ test('redevenue visible un autre jour, la page fait le passage aussitôt', async
   await page.clock.setSystemTime(heureParis('2026-10-14', '08:00'));
   assert.deepEqual(passages(await stocke(page)), ['2026-10-12', '2026-10-13']);
   await visibilite(page, true);
+  // The record is written once the frame is drawn.
+  await page.clock.runFor(200);
   const etat = await stocke(page);
   assert.deepEqual(passages(etat), ['2026-10-12', '2026-10-13', '2026-10-14']);
   assert.equal(etat.journal.at(-1).heure, '08:00');
   // Hiding and showing again on the same day does nothing more.
   await visibilite(page, false);
   await visibilite(page, true);
+  await page.clock.runFor(200);
   assert.equal(passages(await stocke(page)).length, 3);
   await page.close();
 });

@@ -98,9 +98,10 @@ test("taper dans un message : le curseur et l'élément restent, écrit à la pa
   assert.deepEqual(await zone.evaluate((z) => [z.marque, z.selectionStart, document.activeElement === z]), [1, 11, true]);
   for (let i = 0; i < 12; i++) await p.keyboard.press('Enter');
   assert.ok(await zone.evaluate((z) => z.offsetHeight) > avant, 'la zone grandit avec son texte');
-  // Leaving the field writes at once, without waiting for the pause.
-  const ecrit = await p.evaluate((cle) => {
+  // Leaving the field writes with the next frame, without waiting for the pause.
+  const ecrit = await p.evaluate(async (cle) => {
     document.querySelector('#v-a-1 textarea.message').blur();
+    await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 50)); });
     return JSON.parse(localStorage.getItem(cle)).aValider[0].texte;
   }, 'elvarin.relances');
   assert.equal(ecrit, `Bonjour Mme${'\n'.repeat(12)},\nà bientôt.`);

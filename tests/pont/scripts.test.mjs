@@ -236,3 +236,16 @@ test('un message que le pont ne sait pas lire reste sans réponse', async () => 
   assert.deepEqual(messages.map((m) => m.recus), [[], [], ['https://a.fr']]);
   assert.deepEqual(etat.sort(), ['1', 'nextSeq']);
 });
+
+// A long text is not escaped into the envelope again: it follows it, as it is,
+// and reaches the host whole, quotes, line breaks and accents included.
+test('un long texte suit l\'enveloppe tel quel et arrive entier', async () => {
+  const long = ('https://a.fr/?q="é"\n\\' + 'x'.repeat(5000));
+  await page.evaluate((t) => window.elvOuvrir(t), long);
+  await page.evaluate(() => window.elvOuvrir('https://a.fr/court'));
+  await calme();
+  assert.deepEqual(ouverts(), [long, 'https://a.fr/court']);
+  const [premier, second] = messages.map((m) => m.texte);
+  assert.equal(premier, JSON.stringify({ id: 1, method: 'elvOuvrir', params: [null], suite: 0 }) + '\n' + long);
+  assert.equal(second, JSON.stringify({ id: 2, method: 'elvOuvrir', params: ['https://a.fr/court'] }));
+});

@@ -276,21 +276,16 @@ test('une fois le record refusé par le stockage, le fichier garde chaque enregi
   await attendre(200);
   assert.notEqual(await toast(page), ECHEC);
 
-  // Room again: the next save reaches the storage with the file's write, and the
-  // one after at once, as before any refusal.
+  // Room again: the next saves reach the storage with the file's writes.
   await page.evaluate(() => {
     for (const cle of Object.keys(localStorage)) if (cle.startsWith('remplissage-')) localStorage.removeItem(cle);
   });
-  await filtrer(page, 'tous');
-  await attendreFichier(dossier, (r) => r.revision === 5);
-  const repris = await stocke(page);
-  assert.deepEqual([repris.revision, repris.filtre], [5, 'tous']);
-  const aussitot = await page.evaluate((cle) => {
-    document.querySelector('#filtres [data-filtre="clos"]').click();
-    return JSON.parse(localStorage.getItem(cle)).revision;
-  }, CLE);
-  assert.equal(aussitot, 6);
-  assert.equal((await attendreFichier(dossier, (r) => r.revision === 6)).filtre, 'clos');
+  for (const [revision, filtre] of [[5, 'tous'], [6, 'clos']]) {
+    await filtrer(page, filtre);
+    assert.equal((await attendreFichier(dossier, (r) => r.revision === revision)).filtre, filtre);
+    const repris = await stocke(page);
+    assert.deepEqual([repris.revision, repris.filtre], [revision, filtre]);
+  }
   await page.close();
 });
 
@@ -389,13 +384,17 @@ test("les enregistrements faits avant que l'écran soit dessiné arrivent au fic
       return ecrire(texte, revision);
     };
   });
-  const revision = await page.evaluate(() => {
+  // Three saves in one task: nothing is written before the frame, then the newest once.
+  const avant = await page.evaluate(() => {
     for (const code of ['tous', 'clos', 'attente']) document.querySelector(`#filtres [data-filtre="${code}"]`).click();
-    return JSON.parse(localStorage.getItem('elvarin.relances')).revision;
+    return [localStorage.getItem('elvarin.relances'), window.ecritures.length];
   });
+  assert.deepEqual(avant, [null, 0]);
+  const revision = 4;
   const f = await attendreFichier(dossier, (r) => r.revision === revision);
   assert.equal(f.filtre, 'attente');
   assert.deepEqual(await page.evaluate(() => window.ecritures), [revision]);
+  assert.equal((await stocke(page)).revision, revision);
 
   // One more change, then at once "Tout effacer": its copy has that change.
   await page.evaluate(() => {

@@ -63,7 +63,7 @@ test('tapé avant la simulation : écrit dans le record ; tapé pendant : écrit
   C.changerCanal('v-d1-1', 'sms');
   C.changerFiltre('tous');
   // The window closed or the page hidden: what is pending is flushed, and goes nowhere.
-  assert.equal(C.ecrireEnAttente(), true);
+  C.ecrireEnAttente();
   assert.equal(E.aEcrire(), false);
   C.changerTexte('v-d1-1', 'Encore');
   assert.deepEqual([brut(), journal.ecrits], [ecrit, ecrits]);
