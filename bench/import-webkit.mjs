@@ -59,9 +59,17 @@ async function choisir(id, p, chemin) {
   xdotool('key', '--clearmodifiers', 'ctrl+l');
   await attendre(300);
   xdotool('type', '--delay', '5', chemin);
-  await attendre(300);
-  const t = performance.now();
-  xdotool('key', 'Return');
+  // The chooser checks the typed path before it takes Return.
+  let t;
+  const ouvert = () => visibles().includes(dialogue);
+  for (let essai = 0; essai < 5 && ouvert(); essai++) {
+    await attendre(1000);
+    xdotool('windowfocus', '--sync', dialogue);
+    t = performance.now();
+    xdotool('key', 'Return');
+    for (let k = 0; k < 30 && ouvert(); k++) await attendre(100);
+  }
+  if (visibles().includes(dialogue)) throw new Error('le sélecteur de fichier n\'a pas pris le fichier');
   return t;
 }
 

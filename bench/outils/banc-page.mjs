@@ -97,7 +97,7 @@
   }, true);
   for (const t of ['keypress', 'keyup', 'beforeinput', 'input']) addEventListener(t, (e) => { if (pret) e.stopImmediatePropagation(); }, true);
   addEventListener('DOMContentLoaded', async () => {
-    while (!document.querySelector(resultat ? '#liste-devis' : '#liste-valider article.brouillon')) await new Promise((r) => setTimeout(r, 100));
+    while (!document.querySelector(typeof RESULTAT === 'undefined' ? '#liste-valider article.brouillon' : '#liste-devis')) await new Promise((r) => setTimeout(r, 100));
     await document.fonts.ready;
     await new Promise((r) => setTimeout(r, 1500));
     pret = true;

@@ -14,6 +14,12 @@
 export function installer() {
   const b = { t0: 0, attente: null };
   const image = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  // The messaging link a validation opens is handed to the system by the
+  // host's window; here the browser would try to open it itself.
+  addEventListener('click', (e) => {
+    const a = e.target.closest?.('a[href]');
+    if (a && !/^https?:/.test(a.href)) e.preventDefault();
+  }, true);
   addEventListener('pointerdown', (e) => { b.t0 = e.timeStamp; }, true);
   addEventListener('keydown', (e) => { b.t0 = e.timeStamp; }, true);
   b.armer = (genre) => {

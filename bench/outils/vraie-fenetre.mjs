@@ -82,9 +82,11 @@ export async function ouvrirBanc(programme, url, script, dossier) {
   };
 }
 
-// The window on top of the others, where its whole picture can be read.
+// The window on top of the others, where its whole picture can be read, and
+// given the keyboard (with no window manager, keys go where the focus was put).
 export async function dessus(id) {
   xdotool('windowraise', id);
+  xdotool('windowfocus', '--sync', id);
   await attendre(300);
 }
 
