@@ -24,6 +24,8 @@ import { attendre, attendreRecord, compiler, dessus, geste, maison, ouvrirBanc, 
 
 const TAILLES = tailles([3000, 20000]).filter((n) => n <= 20000);
 const TROP = 50000;
+// The bottom of the window, where the refusal's message shows.
+const BAS = { x: 240, y: 770, l: 800, h: 90 };
 const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-import-'));
 const programmeGeste = compiler(atelier, 'geste.c');
 const programmeBanc = compiler(atelier, 'webkit-banc.c');
@@ -113,7 +115,7 @@ try {
         try {
           await attendre(n > 5000 ? 8000 : 3000);
           const [t] = geste(programmeGeste, outil.id, p.go, p.titre, 1, 'clic');
-          const complet = await attendreRecord(home, (x) => x?.devis?.length === n, 120000);
+          const complet = await attendreRecord(home, (x) => x?.devis?.length === n, 60000);
           r.outil.push(complet ? t : NaN);
         } finally {
           await finir(outil);
@@ -143,7 +145,7 @@ try {
       const home = join(atelier, `home-trop-${i}`);
       const { outil, t } = await preparer(home, bancPositions, chemin);
       try {
-        const [c] = geste(programmeGeste, outil.id, bancPositions.go, fenetreImport(bancPositions), 1, 'clic', 200);
+        const [c] = geste(programmeGeste, outil.id, bancPositions.go, BAS, 1, 'clic', 200);
         trop[cle].push(Number.isNaN(c) ? NaN : performance.now() - t);
       } finally {
         await finir(outil);
@@ -158,10 +160,6 @@ try {
   rmSync(atelier, { recursive: true, force: true });
 }
 
-// The part of the import window above its buttons, where a refusal shows.
-function fenetreImport(p) {
-  return { x: Math.max(0, p.go.x - 500), y: Math.max(0, p.go.y - 200), l: 540, h: 180 };
-}
 
 // A bare window on the empty record (or, with `resultat`, holding the record
 // the import left for the floor), its import window open: where its parts are.

@@ -25,11 +25,14 @@
   }, true);
   const esc = (v) => String(v).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
   const resultat = typeof RESULTAT === 'string' ? JSON.parse(RESULTAT) : null;
+  let tour = 0;
   addEventListener('click', (e) => {
     if (pret && resultat && e.isTrusted && e.target.closest('#csv-go')) {
       e.stopImmediatePropagation();
       window.webkit.messageHandlers.banc.postMessage(JSON.stringify(resultat));
-      document.getElementById('liste-devis').innerHTML = resultat.devis.slice(0, LIGNES).map((x) => '<div class="devis-ligne">'
+      // Every other round starts one row further, so that each one changes the picture.
+      const de = tour++ % 2;
+      document.getElementById('liste-devis').innerHTML = resultat.devis.slice(de, de + LIGNES).map((x) => '<div class="devis-ligne">'
         + `<div><div class="qui">${esc(x.client)}</div><div class="objet">${esc(x.objet)}</div></div><div class="montant">${esc(x.montant)}</div>`
         + `<div class="infos">${esc(x.dateEnvoi)}</div></div>`).join('');
       return;
