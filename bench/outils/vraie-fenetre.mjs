@@ -25,8 +25,8 @@ export function compiler(atelier, source) {
   return programme;
 }
 
-// A home whose data folder holds `texte` (a record), with a still caret: its
-// blinking would change a message's picture by itself.
+// A home with a still caret (its blinking would change a message's picture by
+// itself) whose data folder holds `texte` (a record).
 export function maison(home, texte) {
   mkdirSync(join(home, '.config/gtk-3.0'), { recursive: true });
   writeFileSync(join(home, '.config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
@@ -60,10 +60,10 @@ export async function ouvrirOutil(home, env, passe = true) {
 // The bare window on `url` with `script`; `titre(prefixe)` waits for the page
 // to take a title beginning so and gives the rest.
 export async function ouvrirBanc(programme, url, script, dossier) {
-  mkdirSync(dossier, { recursive: true });
+  maison(dossier);
   const fichier = join(dossier, 'banc.js');
   writeFileSync(fichier, script);
-  const enfant = spawn(programme, [url, fichier, dossier], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const enfant = spawn(programme, [url, fichier, dossier], { env: { ...process.env, HOME: dossier }, stdio: ['ignore', 'pipe', 'inherit'] });
   let sortie = '';
   enfant.stdout.on('data', (d) => { sortie += d; });
   const id = await attendreFenetre('banc', enfant);
