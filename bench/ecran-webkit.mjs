@@ -73,6 +73,7 @@ try {
     // The bare window holds the record as the tool holds it after its first
     // pass: read back from the tool's file.
     const vu = readFileSync(join(home, '.local/share/Elvarin/Tavolin/relances.json'), 'utf8');
+    demandes = 0; // each bare window counts its answers from one
     const banc = await ouvrirBanc(programmeBanc, outil.hote.url, `const TEXTE = ${JSON.stringify(vu)};\n${SCRIPT}`, join(atelier, `banc-${n}`));
     try {
       await banc.titre('pret');
