@@ -13,7 +13,7 @@ import { dirname, join } from 'node:path';
 import { fermer, faussesApplications } from '../tests/e2e/bureau.mjs';
 import { EXECUTABLE } from '../tests/outils/hote.mjs';
 import { ligne, record, tailles, TOURS } from './outils/donnees.mjs';
-import { mediane } from './outils/mesures.mjs';
+import { medianeMesuree } from './outils/mesures.mjs';
 import { attendre, compiler, demarrage, maison, TITRE } from './outils/vraie-fenetre.mjs';
 
 const N = tailles([20000]).at(-1);
@@ -64,7 +64,7 @@ try {
   rmSync(atelier, { recursive: true, force: true });
 }
 
-const med = (l, f) => { const v = l.map(f); return v.some(Number.isNaN) ? NaN : mediane(v); };
+const med = (l, f) => medianeMesuree(l.map(f));
 const mio = (x) => (Number.isFinite(x) ? `${x.toFixed(0).padStart(6)} Mio` : ' non mesuré');
 const plancherRendu = med(r.plancher, (m) => m.rendu);
 const nom = 'fenêtre nue, la page, le même JSON en ligne et lu';

@@ -16,7 +16,7 @@ import { join } from 'node:path';
 import { fermer, faussesApplications, touche } from '../tests/e2e/bureau.mjs';
 import { RACINE } from '../tests/outils/hote.mjs';
 import { croissance, lignesGestes, record, tailles, TOURS } from './outils/donnees.mjs';
-import { mediane } from './outils/mesures.mjs';
+import { medianeMesuree } from './outils/mesures.mjs';
 import { attendre, compiler, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
 
 const TAILLES = tailles([1000, 5000, 20000]);
@@ -48,8 +48,7 @@ async function alterner(outil, banc, cle, genre = 'clic', calme) {
     r.plancher.push(...geste(programmeGeste, banc.id, c.point, c.region, 1, genre, calme));
     if (genre === 'clic') c = await cible(banc, cle);
   }
-  const med = (l) => (l.length && !l.some(Number.isNaN) ? mediane(l) : NaN);
-  return { outil: med(r.outil), plancher: med(r.plancher) };
+  return { outil: medianeMesuree(r.outil, cle), plancher: medianeMesuree(r.plancher, `plancher ${cle}`) };
 }
 
 // Both windows brought to the same place of the page by the same keys.
@@ -98,7 +97,7 @@ try {
           r.frappe[cle].push(...geste(programmeGeste, id, m.point, m.region, 1, 'touche', CALME_FRAPPE_MS));
         }
       }
-      for (const cle of ['outil', 'plancher']) r.frappe[cle] = r.frappe[cle].some(Number.isNaN) ? NaN : mediane(r.frappe[cle]);
+      for (const cle of ['outil', 'plancher']) r.frappe[cle] = medianeMesuree(r.frappe[cle], `frappe, ${cle}`);
       resultats[n] = r;
       console.log(`Écran, la fenêtre de l'outil (WebKitGTK), ${n.toLocaleString('fr-FR')} devis tous dus, record de`
         + ` ${(vu.length / 1e6).toFixed(2)} M caractères ; de l'entrée X à l'image changée, médianes de ${TOURS}, alternées avec le plancher`);

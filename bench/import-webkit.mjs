@@ -19,7 +19,7 @@ import { RACINE } from '../tests/outils/hote.mjs';
 import { serveurEssai } from '../tests/kit/serveur-essai.mjs';
 import { xdotool } from '../tests/outils/x11.mjs';
 import { csv, ligne, recordVide, tailles, TOURS } from './outils/donnees.mjs';
-import { mediane } from './outils/mesures.mjs';
+import { medianeMesuree } from './outils/mesures.mjs';
 import { attendre, attendreRecord, compiler, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
 
 const TAILLES = tailles([3000, 20000]).filter((n) => n <= 20000);
@@ -133,8 +133,7 @@ try {
     } finally {
       await banc?.fermer();
     }
-    const med = (l) => (l.some(Number.isNaN) ? NaN : mediane(l));
-    resultats[n] = { outil: med(r.outil), plancher: med(r.plancher) };
+    resultats[n] = { outil: medianeMesuree(r.outil, `import de ${n}`), plancher: medianeMesuree(r.plancher, `plancher de l'import de ${n}`) };
   }
 
   // The oversized file: from its choice to the refusal on screen, where the
@@ -153,8 +152,7 @@ try {
       }
     }
   }
-  const med = (l) => (l.some(Number.isNaN) ? NaN : mediane(l));
-  resultats.trop = { outil: med(trop.outil), plancher: med(trop.plancher) };
+  resultats.trop = { outil: medianeMesuree(trop.outil, 'fichier trop long'), plancher: medianeMesuree(trop.plancher, 'fichier sans ligne') };
 } finally {
   await serveur.fermer();
   rmSync(atelier, { recursive: true, force: true });
