@@ -1,7 +1,9 @@
 // The follow-up loop under a heavy state (5,000 quotes, 20,000 journal lines),
-// in Chromium on the page served by the real executable: a pass, a save and an
-// import of 5,000 rows, each beside the floor of any change, which is writing
-// the whole state (JSON.stringify + localStorage.setItem of the same record).
+// in Chromium on the page served by the real executable, each beside its floor
+// in the same page: a pass, against a hand loop over the same quotes making the
+// same decisions and texts; reading a CSV of 5,000 rows, against splitting the
+// same text; an import of 5,000 rows called from the page, against saving the
+// record it leaves once and drawing as many plain rows as the tool draws.
 // Figures only; nothing here fails on time.
 import { buildSync } from 'esbuild';
 import { resolve } from 'node:path';
@@ -63,15 +65,38 @@ function mesurer() {
     }
     return mediane(t);
   }
-  // The floor writes the very entry that `sauver` writes, so both meet the same storage.
-  const plancher = chrono(7, null, () => localStorage.setItem('elvarin.relances', JSON.stringify(E.etat)));
+  // The pass by hand: each waiting quote's age since its last sending, the
+  // step it has reached, and a drafted text for each one due.
+  const { r1, r2, arret } = lourd.reglages;
+  const jourMs = Date.parse(J);
+  const plancher = chrono(7, null, () => {
+    const prets = [];
+    for (const d of E.etat.devis) {
+      if (d.statut !== 'attente') continue;
+      const n = d.relances.length;
+      const depuis = (jourMs - Date.parse(d.dateEnvoi)) / 864e5;
+      const seuil = n === 0 ? r1 : n === 1 ? r2 : arret;
+      if (depuis < seuil) continue;
+      prets.push({ id: `v-${d.id}-${n + 1}`, devisId: d.id, n: n + 1, jour: J,
+        texte: `Bonjour ${d.client},\n\nJe reviens vers vous au sujet du devis ${d.numero} (${d.objet}).\n\n${lourd.reglages.signature}` });
+    }
+    E.etat.aValider = prets;
+  });
   const couper = chrono(7, null, () => texteCSV.split('\r\n').map((l) => l.split(';')));
   // The import's floor on the record the import leaves: written whole, and its
   // rows drawn as plain markup where the quote list goes.
   const esc = (v) => String(v).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
-  const plancherImport = chrono(7, () => C.importerCSV(texteCSV), () => {
-    localStorage.setItem('elvarin.relances', JSON.stringify(E.etat));
-    document.getElementById('liste-devis').innerHTML = E.etat.devis.slice(-5000).map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
+  let dessinees = 0;
+  const plancherImport = chrono(7, () => {
+    C.importerCSV(texteCSV);
+    dessinees = document.querySelectorAll('#liste-devis .devis-ligne').length;
+  }, () => {
+    // The storage may refuse it, as it refuses the tool's own write.
+    const texte = JSON.stringify(E.etat);
+    try {
+      localStorage.setItem('elvarin.relances', texte);
+    } catch { /* the same attempt as the tool's */ }
+    document.getElementById('liste-devis').innerHTML = E.etat.devis.slice(0, dessinees).map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
       + `<div>${esc(x.objet)}</div><div>${esc(x.montant)}</div><div>${esc(x.dateEnvoi)}</div></div>`).join('');
     document.body.getBoundingClientRect();
   });
@@ -84,6 +109,7 @@ function mesurer() {
     lecture: chrono(7, null, () => F.lireCSV(texteCSV)),
     import: chrono(7, null, () => { C.importerCSV(texteCSV); document.body.getBoundingClientRect(); }),
     apresImport: E.etat.devis.length,
+    dessinees,
     aValider: E.etat.aValider.length,
     journal: E.etat.journal.length,
     stockeApres: (localStorage.getItem('elvarin.relances') || '').length,
@@ -106,9 +132,9 @@ try {
   const ligne = (nom, fig, plancher, nomPlancher) => console.log(`  ${nom.padEnd(36)} ${ms(fig)}   plancher ${ms(plancher)}`
     + ` (${nomPlancher})   rapport ${(fig / plancher).toFixed(2)}`);
   console.log(`boucle : ${DEVIS} devis, ${JOURNAL} lignes de journal, état de ${(r.octets / 1e6).toFixed(2)} M caractères ; médianes de 7`);
-  ligne('passage de la boucle', r.passage, r.plancher, 'sauver l\'état entier');
+  ligne('passage de la boucle', r.passage, r.plancher, 'une boucle à la main sur les mêmes devis');
   ligne(`lecture du CSV de ${DEVIS} lignes`, r.lecture, r.couper, 'découper le même texte');
-  ligne(`import de ${DEVIS} lignes (action entière)`, r.import, r.plancherImport, 'sauver le résultat + lignes simples');
+  ligne(`import de ${DEVIS} lignes (appelé dans la page)`, r.import, r.plancherImport, `sauver le résultat + ${r.dessinees} lignes simples, autant que l'outil`);
   console.log(`  après l'import : ${r.apresImport} devis, ${r.aValider} à valider, journal de ${r.journal} lignes,`
     + ` état stocké de ${(r.stockeApres / 1e6).toFixed(2)} M caractères`);
 } finally {

@@ -1,179 +1,178 @@
-// The screen with 5,000 quotes, all due, in Chromium on the page served by the
-// real executable, driven through its own buttons and fields: importing 5,000
-// rows, one answer ("Accepté"), one "Plus tard", and one keystroke in a
-// message. Each figure is printed beside its floor measured in the same page:
-// writing the whole record (JSON.stringify + setItem of the same state) plus
-// one 16 ms frame for an action; that plus drawing the same rows as plain
-// markup for the import; splitting the same text for reading the CSV.
-// Medians of TOURS runs (at least 5). Figures only; nothing fails on time.
+// The screen in Chromium (the engine of the Windows build), on the page served
+// by the real executable, at 1,000, 5,000 and 20,000 quotes all due: a click
+// on "Accepté", on "Plus tard" and on a follow-up's validation, and a
+// keystroke in a message, each given through the browser's input (Playwright)
+// and timed in the page from the input event to the frame that shows its
+// effect (outils/page.mjs). Each round of the tool alternates with a round of
+// its floor in the same page: the same click, which the tool never sees, with
+// one row's markup put back and one frame; the same key in a plain text box.
+// Then the start with 20,000 quotes in the engine's storage, against the same
+// page with the same JSON inlined and parsed. Medians of TOURS (at least 5).
+// Figures only; nothing fails on time. TAILLES=1000,5000 narrows the sizes.
 import { demarrerHote } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
+import { faussesApplications } from '../tests/e2e/bureau.mjs';
+import { CLE, croissance, ligne, lignesGestes, record, tailles, TOURS } from './outils/donnees.mjs';
 import { mediane } from './outils/mesures.mjs';
+import { installer } from './outils/page.mjs';
 
-const DEVIS = 5000;
-const TOURS = Math.max(5, Number(process.env.TOURS || 5));
-const CLE = 'elvarin.relances';
-const CADRE = 16;
-
-
-function jourIso(decalage) {
-  const d = new Date();
-  d.setHours(12, 0, 0, 0);
-  d.setDate(d.getDate() + decalage);
-  const z = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${z(d.getMonth() + 1)}-${z(d.getDate())}`;
-}
-
-// 5,000 waiting quotes, each between 6 and 18 days old with no follow-up: the
-// first pass prepares a follow-up for every one.
-function etatDu() {
-  const devis = Array.from({ length: DEVIS }, (_, i) => ({
-    id: `d${i}`, numero: `D-2026-${i}`, client: `Client ${i} & fils`, objet: `Travaux n° ${i}`,
-    montant: 500 + (i % 97) * 37.5, dateEnvoi: jourIso(-(6 + (i % 13))), email: `c${i}@example.com`,
-    tel: '06 00 00 00 01', canal: 'email', statut: 'attente', relances: [],
-  }));
-  return {
-    version: 1, exemple: false, reglages: { signature: 'Jean Dupont\nMenuiserie', r1: 5, r2: 12, arret: 20 },
-    decalage: 0, derniereBoucle: '', filtre: 'cours', devis, aValider: [], journal: [],
-  };
-}
-
-function csvDe(n) {
-  const lignes = ['numero;client;objet;montant;date_envoi;email;telephone'];
-  const [a, m, j] = jourIso(-8).split('-');
-  for (let i = 0; i < n; i++) lignes.push(`I-${i};Client importé ${i};Pose ${i};${1000 + i},50;${j}/${m}/${a};i${i}@example.com;`);
-  return lignes.join('\r\n');
-}
-
+const TAILLES = tailles([1000, 5000, 20000]);
+const attendre = (t) => new Promise((r) => setTimeout(r, t));
+// Nothing leaves this machine: validations hand their link to a stand-in.
+const fausses = faussesApplications();
+process.env.PATH = fausses.chemin;
 const hote = await demarrerHote();
-const nav = await lancerNavigateur();
-const page = await nav.contexte.newPage();
-page.on('pageerror', (e) => console.error('erreur de la page :', e.message));
-page.on('dialog', (d) => d.accept());
-page.setDefaultTimeout(0);
 
-// Loads the page over a stored state (the pass of the day runs at opening).
-async function ouvrir(etat) {
-  await page.goto(hote.url, { timeout: 0 });
-  await page.evaluate(([cle, e]) => { localStorage.clear(); if (e) localStorage.setItem(cle, e); }, [CLE, etat && JSON.stringify(etat)]);
-  await page.reload({ timeout: 0 });
-  await page.waitForFunction(() => document.getElementById('aujourdhui').textContent !== '', null, { timeout: 0 });
-  await page.waitForTimeout(50);
+// The page over `texte` put once in the engine's storage, settled: its pass
+// has prepared the follow-ups and the waiting total has stopped counting.
+async function ouvrir(nav, texte) {
+  const page = await nav.contexte.newPage();
+  page.on('pageerror', (e) => console.error('erreur de la page :', e.message));
+  page.on('dialog', (d) => d.accept());
+  page.setDefaultTimeout(120000);
+  await page.addInitScript(([cle, t]) => {
+    if (sessionStorage.getItem('pose')) return;
+    sessionStorage.setItem('pose', '1');
+    try {
+      localStorage.setItem(cle, t);
+    } catch {
+      window.refuse = true;
+    }
+  }, [CLE, texte]);
+  await page.addInitScript(installer);
+  await page.goto(hote.url, { timeout: 120000 });
+  await page.waitForSelector('#liste-valider article.brouillon', { timeout: 120000 });
+  await attendre(2000);
+  return page;
 }
 
-// Writing the record whole, as the page stores it: the floor of any change.
-const plancherSauver = () => page.evaluate(([cle, tours]) => {
-  const etat = JSON.parse(localStorage.getItem(cle));
-  const t = [];
-  for (let i = 0; i < tours; i++) {
-    const d = performance.now();
-    localStorage.setItem(cle, JSON.stringify(etat));
-    t.push(performance.now() - d);
+// One input timed: `faire` gives it once the page is armed.
+async function chrono(page, genre, faire) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.evaluate((g) => window.banc.armer(g), genre);
+  await faire();
+  return page.evaluate(() => window.banc.resultat());
+}
+
+// A click in the middle of the element, as a user's pointer gives it.
+async function clic(page, selecteur) {
+  const el = page.locator(selecteur).first();
+  await el.scrollIntoViewIfNeeded();
+  await attendre(100);
+  const b = await el.boundingBox();
+  return () => page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+// Rounds of the tool and of the floor, alternated: medians of each.
+async function alterner(page, cible, ligneDe, plancherSur) {
+  const outil = [];
+  const plancher = [];
+  for (let i = 0; i < TOURS; i++) {
+    outil.push(await chrono(page, 'clic', await clic(page, cible)));
+    const c = await clic(page, plancherSur);
+    await page.evaluate(([s, l]) => window.banc.plancher(s, l), [plancherSur, ligneDe]);
+    plancher.push(await chrono(page, 'clic', c));
   }
-  return t.sort((a, b) => a - b)[t.length >> 1];
-}, [CLE, TOURS]);
+  return { outil: mediane(outil), plancher: mediane(plancher) };
+}
 
-// One click on a button of the page, until its layout is done.
-const cliquer = (selecteur) => page.evaluate((s) => {
-  const b = document.querySelector(s);
-  if (!b) throw new Error('pas de ' + s);
-  const d = performance.now();
-  b.click();
-  document.body.getBoundingClientRect();
-  return performance.now() - d;
-}, selecteur);
+const resultats = {};
+for (const n of TAILLES) {
+  const nav = await lancerNavigateur();
+  try {
+    const texte = JSON.stringify(record(n));
+    const page = await ouvrir(nav, texte);
+    const r = { refuse: await page.evaluate(() => window.refuse === true) };
+    r.aValider = await page.evaluate(() => document.querySelectorAll('#liste-valider article.brouillon').length);
+    const attente = '#liste-devis .devis-ligne:not(.clos) [data-action="rep"][data-type="accepte"]';
+    // The floor's rows are taken from the end of the drawn list, away from the tool's.
+    const attenteFin = '#liste-devis .devis-ligne:not(.clos):nth-last-child(2) [data-action="rep"][data-type="accepte"]';
+    r.accepte = await alterner(page, attente, '.devis-ligne', attenteFin);
+    const carte = (action) => `#liste-valider article.brouillon:not(.rappel):not(.classer) [data-action="${action}"]`;
+    r.plusTard = await alterner(page, carte('plus-tard'), 'article.brouillon', carte('plus-tard'));
+    r.valider = await alterner(page, carte('valider'), 'article.brouillon', carte('valider'));
+    // A key at the end of the first message, against the same key at the end
+    // of the same text in a plain text box that nothing listens to.
+    await page.evaluate(() => {
+      const m = document.querySelector('#liste-valider textarea.message');
+      const z = document.createElement('textarea');
+      z.id = 'banc-zone';
+      z.value = m.value;
+      z.style.cssText = `position:fixed;left:0;bottom:0;width:${m.offsetWidth}px;height:${m.offsetHeight}px;z-index:99`;
+      for (const t of ['keydown', 'keypress', 'keyup', 'input', 'beforeinput']) z.addEventListener(t, (e) => e.stopPropagation());
+      document.body.append(z);
+    });
+    const frappe = { outil: [], plancher: [] };
+    for (const [cle, sel] of [['outil', '#liste-valider textarea.message'], ['plancher', '#banc-zone']]) {
+      await page.focus(sel);
+      await page.keyboard.press('Control+End');
+      frappe[cle] = sel;
+    }
+    const touches = { outil: [], plancher: [] };
+    for (let i = 0; i < TOURS; i++) {
+      for (const cle of ['outil', 'plancher']) {
+        await page.focus(frappe[cle]);
+        touches[cle].push(await chrono(page, 'touche', () => page.keyboard.press('x')));
+      }
+    }
+    r.frappe = { outil: mediane(touches.outil), plancher: mediane(touches.plancher) };
+    resultats[n] = r;
+    console.log(`Écran, Chromium, ${n.toLocaleString('fr-FR')} devis tous dus (${r.aValider} cartes dessinées, record de`
+      + ` ${(texte.length / 1e6).toFixed(2)} M caractères${r.refuse ? ', refusé par le stockage du moteur' : ''}) ;`
+      + ` de l'entrée à l'image, médianes de ${TOURS}, alternées avec le plancher`);
+    lignesGestes(r, 'le balisage d\'une ligne remis + une image', 'la même touche dans une zone simple');
+  } finally {
+    await nav.fermer();
+  }
+}
 
-const r = {};
-const etat = etatDu();
-await ouvrir(etat);
-r.aValider = await page.evaluate((cle) => JSON.parse(localStorage.getItem(cle)).aValider.length, CLE);
-r.sauver = await plancherSauver();
-r.taille = await page.evaluate((cle) => localStorage.getItem(cle).length, CLE);
+croissance(resultats, TAILLES);
 
-// "Accepté" on the quotes of the list, one after the other.
-const accepte = [];
-for (let i = 0; i < TOURS; i++) accepte.push(await cliquer('#liste-devis [data-action="rep"][data-type="accepte"]'));
-r.accepte = mediane(accepte);
-// "Plus tard" on the first open items.
-const tard = [];
-for (let i = 0; i < TOURS; i++) tard.push(await cliquer('#liste-valider [data-action="plus-tard"]'));
-r.plusTard = mediane(tard);
-
-// One real keystroke in a message: from the first input listener to the end of
-// the last one (the tool's), the layout it causes included.
-await page.evaluate(() => {
-  window.durees = [];
-  window.addEventListener('input', () => { window.debut = performance.now(); }, true);
-  window.addEventListener('input', () => { document.body.getBoundingClientRect(); window.durees.push(performance.now() - window.debut); });
-});
-await page.focus('#liste-valider textarea.message');
-for (let i = 0; i < Math.max(TOURS, 9); i++) await page.keyboard.press('x');
-r.frappe = mediane(await page.evaluate(() => window.durees));
-await page.waitForTimeout(600);
-
-// Importing 5,000 rows onto an empty state through the import window, until the
-// window has closed (the import's save and drawing included).
-const texte = csvDe(DEVIS);
-const vide = { ...etatDu(), devis: [], derniereBoucle: jourIso(0) };
-const imports = [];
-const plancherImport = [];
+// The start with 20,000 quotes in the engine's storage: from the navigation to
+// the settled screen (no change of the document for a second, the time taken
+// at the last change's frame), against the same page, its storage empty, with
+// the same JSON inlined and parsed before its scripts.
+const N_DEPART = TAILLES.at(-1);
+const texte = JSON.stringify(record(N_DEPART));
+async function demarrer(nav, plancher) {
+  const page = await nav.contexte.newPage();
+  page.on('dialog', (d) => d.accept());
+  await page.addInitScript(([cle, t, p]) => {
+    if (p) {
+      window.recordInline = JSON.parse(t);
+    } else {
+      try { localStorage.setItem(cle, t); } catch { /* the tool meets the same refusal */ }
+    }
+    let derniere = 0;
+    new MutationObserver(() => {
+      requestAnimationFrame(() => setTimeout(() => { derniere = performance.now(); }, 0));
+    }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    window.calme = () => derniere;
+  }, [CLE, texte, plancher]);
+  await page.goto(hote.url, { timeout: 120000 });
+  // Settled: no change for a second.
+  let avant = -1;
+  for (;;) {
+    await attendre(1000);
+    const t = await page.evaluate(() => window.calme());
+    if (t === avant && t > 0) break;
+    avant = t;
+  }
+  await page.close();
+  return avant;
+}
+const departs = { outil: [], plancher: [] };
 for (let i = 0; i < TOURS; i++) {
-  await ouvrir(vide);
-  await page.click('[data-action="menu"]');
-  await page.click('[data-m="importer"]');
-  await page.evaluate((t) => { document.getElementById('csv-texte').value = t; }, texte);
-  imports.push(await page.evaluate(() => new Promise((fin) => {
-    const zone = document.getElementById('fenetre-zone');
-    const d = performance.now();
-    const fini = () => { document.body.getBoundingClientRect(); fin(performance.now() - d); };
-    const obs = new MutationObserver(() => { if (!zone.firstElementChild) { obs.disconnect(); fini(); } });
-    obs.observe(zone, { childList: true });
-    document.getElementById('csv-go').click();
-    if (!zone.firstElementChild) { obs.disconnect(); fini(); }
-  })));
-  // The floor: the resulting record written whole, and the same rows drawn as
-  // plain markup into the quote list's place.
-  plancherImport.push(await page.evaluate((cle) => {
-    const etat = JSON.parse(localStorage.getItem(cle));
-    const d = performance.now();
-    localStorage.setItem(cle, JSON.stringify(etat));
-    const esc = (s) => String(s).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
-    document.getElementById('liste-devis').innerHTML = etat.devis.map((x) => `<div class="devis-ligne"><div>${esc(x.client)}</div>`
-      + `<div>${esc(x.objet)}</div><div>${esc(x.montant)}</div><div>${esc(x.dateEnvoi)}</div></div>`).join('');
-    document.body.getBoundingClientRect();
-    return performance.now() - d;
-  }, CLE));
-}
-r.importe = mediane(imports);
-r.plancherImport = mediane(plancherImport);
-r.apresImport = await page.evaluate((cle) => JSON.parse(localStorage.getItem(cle)).devis.length, CLE);
-
-// Reading the CSV alone, against splitting the same text into lines and cells.
-const lecture = await page.evaluate(([t, tours]) => {
-  const med = (l) => l.sort((a, b) => a - b)[l.length >> 1];
-  const lire = [];
-  const couper = [];
-  for (let i = 0; i < tours; i++) {
-    let d = performance.now();
-    Elv.csv.objets(t);
-    lire.push(performance.now() - d);
-    d = performance.now();
-    t.split('\r\n').map((l) => l.split(';'));
-    couper.push(performance.now() - d);
+  for (const cle of ['outil', 'plancher']) {
+    const nav = await lancerNavigateur();
+    try {
+      departs[cle].push(await demarrer(nav, cle === 'plancher'));
+    } finally {
+      await nav.fermer();
+    }
   }
-  return { lire: med(lire), couper: med(couper) };
-}, [texte, TOURS]);
+}
+console.log(`Démarrage, Chromium, ${N_DEPART.toLocaleString('fr-FR')} devis dans le stockage du moteur ; médianes de ${TOURS}, alternées`);
+ligne('jusqu\'à l\'écran immobile', mediane(departs.outil), mediane(departs.plancher), 'la page, le même JSON en ligne et lu');
 
-await nav.fermer();
 await hote.arreter();
-
-const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
-const ligne = (nom, fig, plancher, nomPlancher) => console.log(`  ${nom.padEnd(40)} ${ms(fig)}   plancher ${ms(plancher)} (${nomPlancher})   rapport ${(fig / plancher).toFixed(2)}`);
-console.log(`Écran, Chromium, ${DEVIS} devis tous dus (${r.aValider} à valider), état de ${(r.taille / 1e6).toFixed(2)} M caractères ; médianes de ${TOURS}`);
-const action = r.sauver + CADRE;
-ligne('un clic sur « Accepté »', r.accepte, action, 'sauver + 16 ms');
-ligne('un clic sur « Plus tard »', r.plusTard, action, 'sauver + 16 ms');
-ligne('une frappe dans un message', r.frappe, action, 'sauver + 16 ms');
-ligne(`import de ${DEVIS} lignes (fenêtre fermée)`, r.importe, r.plancherImport, 'sauver + lignes simples');
-ligne(`lecture du CSV de ${DEVIS} lignes`, lecture.lire, lecture.couper, 'découper le texte');
-console.log(`  (sauver seul : ${ms(r.sauver)} ; ${r.apresImport} devis après l'import)`);

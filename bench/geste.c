@@ -6,7 +6,8 @@
    the pointer onto (X, Y) from the window's corner instead: no script of the
    page runs, only the engine restyles and paints, which is the engine's own
    time from an input to the screen. Ends with status 3 when a region never
-   settles or never changes within ten seconds.
+   settles or never changes within thirty seconds (a large record on a
+   loaded machine takes seconds, which is a figure, not a miss).
    The picture is read again only when the X server reports drawing in the
    window (XDamage): reading it in a loop would take a processor from the
    program being timed.
@@ -75,7 +76,7 @@ static uint64_t immobile(double calme) {
     for (;;) {
         double t = maintenant_ms();
         if (t - depuis >= calme) return h;
-        if (t - debut > 10000) return 0;
+        if (t - debut > 30000) return 0;
         if (!dessin(calme - (t - depuis))) continue;
         uint64_t n = empreinte();
         if (n != h) {
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
         }
         XFlush(d);
         for (;;) {
-            double reste = 10000 - (maintenant_ms() - t0);
+            double reste = 30000 - (maintenant_ms() - t0);
             if (reste <= 0) return 3;
             if (!dessin(reste)) continue;
             double t = maintenant_ms();

@@ -1,21 +1,24 @@
-/* A WebKitGTK window for the screen benchmark: loads URL (the page served by
-   the real executable) with SCRIPT added at the end of every document, and
-   prints each title the page takes on standard output, one a line; ends when
-   a title begins with "fin". The page's script reports through its title,
-   and may hand text to the window through window.webkit.messageHandlers.banc.
+/* A bare WebKitGTK window for the screen benchmark, of the tool's size and
+   rendering choice: loads URL (the page served by the real executable) with
+   SCRIPT added before every document's own scripts, and prints each title the
+   page takes on standard output, one a line; stays open until it is closed.
+   The page's script reports through its title, and may hand text to the
+   window through window.webkit.messageHandlers.banc, which writes it whole
+   to DATA_DIR/banc.json, as the tool's host writes its record.
    Usage: webkit-banc URL SCRIPT DATA_DIR */
 #include <gtk/gtk.h>
 #include <stdio.h>
-#include <string.h>
 #include <webkit2/webkit2.h>
 
-/* The host's side of the hand-over the floor times: the record arrives, as
-   the tool's own does, and is dropped. */
-static void recu(WebKitUserContentManager* m, WebKitJavascriptResult* r, gpointer data) {
+/* The host's side of the save the floor times: the text arrives and is
+   written to the file, replaced whole. */
+static void recu(WebKitUserContentManager* m, WebKitJavascriptResult* r, gpointer fichier) {
     (void)m;
-    (void)data;
     JSCValue* v = webkit_javascript_result_get_js_value(r);
-    if (v && jsc_value_is_string(v)) g_free(jsc_value_to_string(v));
+    if (!v || !jsc_value_is_string(v)) return;
+    gchar* texte = jsc_value_to_string(v);
+    g_file_set_contents((const char*)fichier, texte, -1, NULL);
+    g_free(texte);
 }
 
 static void titre(WebKitWebView* vue, GParamSpec* p, gpointer data) {
@@ -25,7 +28,6 @@ static void titre(WebKitWebView* vue, GParamSpec* p, gpointer data) {
     if (!t || !*t) return;
     printf("%s\n", t);
     fflush(stdout);
-    if (strncmp(t, "fin", 3) == 0) gtk_main_quit();
 }
 
 int main(int argc, char** argv) {
@@ -35,11 +37,12 @@ int main(int argc, char** argv) {
     WebKitWebsiteDataManager* donnees = webkit_website_data_manager_new("base-data-directory", argv[3], NULL);
     WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
     WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-    g_signal_connect(contenu, "script-message-received::banc", G_CALLBACK(recu), NULL);
+    g_signal_connect(contenu, "script-message-received::banc", G_CALLBACK(recu),
+                     g_build_filename(argv[3], "banc.json", NULL));
     webkit_user_content_manager_register_script_message_handler(contenu, "banc");
     webkit_user_content_manager_add_script(
         contenu, webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, NULL, NULL));
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL));
     GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(fenetre), "banc");
     gtk_window_set_default_size(GTK_WINDOW(fenetre), 1280, 860);

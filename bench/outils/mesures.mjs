@@ -17,3 +17,12 @@ export function centile(valeurs, c) {
   const t = trier(valeurs);
   return t[Math.min(t.length - 1, Math.max(0, Math.ceil(t.length * c) - 1))];
 }
+
+// The median of rounds where a missed round (NaN: the gesture changed nothing
+// on screen in time) leaves the figure unmeasured rather than flattered; the
+// count of missed rounds goes to standard error.
+export function medianeMesuree(valeurs, nom = '') {
+  const manques = valeurs.filter((v) => !Number.isFinite(v)).length;
+  if (manques) console.error(`${nom ? nom + ' : ' : ''}${manques} tour(s) sur ${valeurs.length} sans image changée à temps`);
+  return valeurs.length && !manques ? mediane(valeurs) : NaN;
+}

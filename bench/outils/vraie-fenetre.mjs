@@ -1,139 +1,142 @@
-// The tool's own window, driven as its user drives it: the real executable
-// starts on a data folder holding a record, and clicks and keys go through the
-// X server (geste.c), timed from the input to the first changed picture of the
-// part of the window that the gesture changes. Where that part sits comes from
-// the page's layout in the same engine, with the same record, in a window of
-// the same size (`positions`).
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+// The WebKitGTK windows the benchmarks drive, as a user does: the tool's own
+// (the real executable, on a data folder holding a record) and a bare window
+// of the same engine, size and rendering choice (webkit-banc.c) loading the
+// same page with a script of the benchmark's own, where the floors run and
+// where the layout is read. Clicks and keys go through the X server (XTest,
+// geste.c), timed from the input to the first changed picture of the part of
+// the window that the gesture changes.
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../../tests/outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, touche } from '../../tests/e2e/bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, fenetres, quand } from '../../tests/e2e/bureau.mjs';
 import { dossierDonnees, lireFichierHote } from '../../tests/e2e/stockage.mjs';
-import { mediane } from './mesures.mjs';
+import { xdotool } from '../../tests/outils/x11.mjs';
 
-const TITRE = 'Tavolin · Elvarin';
+export const TITRE = 'Tavolin · Elvarin';
 const CALME_MS = 400;
-// Between two keys, longer than the pause after which typing is written, so
-// that no key lands on that write.
-const CALME_FRAPPE_MS = 1500;
+const drapeauxWebkit = () => execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
+const LIBS = { 'geste.c': ['-lXtst', '-lXdamage', '-lX11'], 'regard.c': ['-lX11'] };
 
-function compiler(atelier, source, ...bibliotheques) {
+export function compiler(atelier, source) {
   const programme = join(atelier, source.replace(/\.c$/, ''));
-  execFileSync('cc', ['-O2', '-o', programme, join(RACINE, 'bench', source), ...bibliotheques]);
+  const libs = LIBS[source] || drapeauxWebkit();
+  execFileSync('cc', ['-O2', '-o', programme, join(RACINE, 'bench', source), ...libs]);
   return programme;
 }
 
-// A home whose data folder holds `record`, with a still caret: its blinking
-// would change a message's picture by itself.
-function maison(home, record) {
+// A home with a still caret (its blinking would change a message's picture by
+// itself) whose data folder holds `texte` (a record).
+export function maison(home, texte) {
   mkdirSync(join(home, '.config/gtk-3.0'), { recursive: true });
   writeFileSync(join(home, '.config/gtk-3.0/settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
   mkdirSync(dossierDonnees(home), { recursive: true });
-  writeFileSync(join(dossierDonnees(home), 'relances.json'), JSON.stringify(record));
+  if (texte !== undefined) writeFileSync(join(dossierDonnees(home), 'relances.json'), texte);
 }
 
 // Until the host's record file satisfies `condition`, at most `ms`; gives whether it did.
-async function attendreRecord(home, condition, ms) {
-  for (let t = 0; t < ms; t += 200) {
-    if (condition(lireFichierHote(home))) return true;
-    await attendre(200);
+export async function attendreRecord(home, condition, ms, pas = 200) {
+  for (let t = 0; t < ms; t += pas) {
+    let r = null;
+    try {
+      r = lireFichierHote(home);
+    } catch { /* being replaced */ }
+    if (condition(r)) return true;
+    await attendre(pas);
   }
   return false;
 }
 
-// The median of the rounds; NaN when a round saw its region never settle or
-// never change (a gesture that missed), which the figure then says.
-function geste(programme, id, point, region, tours, genre, calme = CALME_MS) {
-  try {
-    const sortie = execFileSync(programme, [id, point.x, point.y, region.x, region.y, region.l, region.h, tours, calme, genre]
-      .map(String), { encoding: 'utf8', timeout: 120000 });
-    return mediane(sortie.trim().split('\n').map(Number));
-  } catch {
-    return NaN;
-  }
+// The tool started on `home`, its window drawn and, with `passe`, its start's pass saved.
+export async function ouvrirOutil(home, env, passe = true) {
+  const hote = await demarrerHote({ home, env });
+  const id = await attendreFenetre(TITRE, hote.enfant);
+  await attendreDessin(id);
+  if (passe) await attendreRecord(home, (r) => r?.revision > 0, 180000);
+  await attendre(1500);
+  return { hote, id };
 }
 
-// Medians of `tours` of "Plus tard", a keystroke in a message and "Accepté",
-// and of the pointer put on a button (the engine alone: no script runs).
-export async function mesurerVraieFenetre(record, tours, p) {
-  const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-geste-'));
-  const programme = compiler(atelier, 'geste.c', '-lXtst', '-lXdamage', '-lX11');
-  const home = join(atelier, 'home');
-  maison(home, record);
-  const hote = await demarrerHote({ home });
-  try {
-    const id = await attendreFenetre(TITRE, hote.enfant);
-    await attendreDessin(id);
-    // The start's pass has prepared the items and saved them.
-    await attendreRecord(home, (r) => r?.revision > 0, 120000);
-    await attendre(1000);
-    const r = {};
-    r.survol = geste(programme, id, p.plusTard, p.boutonPlusTard, tours, 'survol');
-    r.plusTard = geste(programme, id, p.plusTard, p.carte, tours, 'clic');
-    // Into the message, its caret at the end.
-    geste(programme, id, p.message, p.zone, 1, 'clic');
-    touche(id, 'ctrl+End');
-    r.frappe = geste(programme, id, p.message, p.zone, tours, 'touche', CALME_FRAPPE_MS);
-    touche(id, 'Escape', 'Tab', 'End');
-    await attendre(1500);
-    const accepte = p.lignes.map((l) => geste(programme, id, l.accepte, l.qui, 1, 'clic'));
-    r.accepte = accepte.some(Number.isNaN) ? NaN : mediane(accepte);
-    fermer(id);
-    await hote.fin;
-    return r;
-  } finally {
-    await hote.arreter();
-    rmSync(atelier, { recursive: true, force: true });
-  }
+// The bare window on `url` with `script`; `titre(prefixe)` waits for the page
+// to take a title beginning so and gives the rest.
+export async function ouvrirBanc(programme, url, script, dossier) {
+  maison(dossier);
+  const fichier = join(dossier, 'banc.js');
+  writeFileSync(fichier, script);
+  const enfant = spawn(programme, [url, fichier, dossier], { env: { ...process.env, HOME: dossier }, stdio: ['ignore', 'pipe', 'inherit'] });
+  let sortie = '';
+  enfant.stdout.on('data', (d) => { sortie += d; });
+  const id = await attendreFenetre('banc', enfant);
+  return {
+    enfant,
+    id,
+    titre: async (prefixe) => (await quand(() => {
+      const l = sortie.split('\n').find((x) => x.startsWith(prefixe));
+      return l === undefined ? null : [l.slice(prefixe.length)];
+    }, `le titre « ${prefixe} »`, 180000))[0],
+    fichier: () => readFileSync(join(dossier, 'banc.json'), 'utf8'),
+    async fermer() {
+      enfant.kill('SIGTERM');
+      if (enfant.exitCode === null) await new Promise((ok) => enfant.once('exit', ok));
+    },
+  };
 }
 
-// The median of `tours` imports of CSV, each in the tool started on `vide`:
-// the text is pasted into the import window from the clipboard, then its
-// button is clicked, timed to the veil gone from the page's title (the window
-// closes once the import is done). A round whose record did not end with every row is not measured.
-export async function mesurerImportVraieFenetre(vide, csv, lignes, tours, p) {
-  const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-import-'));
-  const programme = compiler(atelier, 'geste.c', '-lXtst', '-lXdamage', '-lX11');
-  const source = join(atelier, 'devis.csv');
-  writeFileSync(source, csv);
-  const presse = spawn(compiler(atelier, 'presse-papiers.c', '-lX11'), [source], { stdio: ['ignore', 'pipe', 'inherit'] });
-  try {
-    await new Promise((pret, echec) => {
-      presse.stdout.once('data', pret);
-      presse.once('exit', () => echec(new Error('le presse-papiers n\'a pas pu être pris')));
-    });
-    const temps = [];
-    for (let i = 0; i < tours; i++) {
-      const home = join(atelier, `home-${i}`);
-      maison(home, vide);
-      const hote = await demarrerHote({ home });
-      try {
-        const id = await attendreFenetre(TITRE, hote.enfant);
-        await attendreDessin(id);
-        await attendre(1000);
-        cliquer(id, p.menu.x, p.menu.y);
-        await attendre(500);
-        // The menu opens on its first entry, the import; the keyboard takes
-        // it wherever the window's own entries put it.
-        touche(id, 'Return');
-        await attendre(800);
-        // The window opens with its text area focused.
-        touche(id, 'ctrl+v');
-        await attendre(3000);
-        const t = geste(programme, id, p.envoyer, p.titre, 1, 'clic');
-        const complet = await attendreRecord(home, (r) => r?.devis?.length === lignes, 30000);
-        temps.push(complet ? t : NaN);
-        fermer(id);
-        await hote.fin;
-      } finally {
-        await hote.arreter();
-      }
+// The window on top of the others, where its whole picture can be read, and
+// given the keyboard (with no window manager, keys go where the focus was put).
+export async function dessus(id) {
+  xdotool('windowraise', id);
+  xdotool('windowfocus', '--sync', id);
+  await attendre(300);
+}
+
+// Rounds of a gesture (`genre`: clic, touche, survol) at `point`, each timed to
+// the first change of `region`: their milliseconds, NaN for a round whose
+// region never settled or never changed (a gesture that missed).
+export function geste(programme, id, point, region, tours, genre, calme = CALME_MS) {
+  const r = spawnSync(programme, [id, point.x, point.y, region.x, region.y, region.l, region.h, tours, calme, genre]
+    .map(String), { encoding: 'utf8', timeout: 180000 });
+  const temps = (r.stdout || '').trim().split('\n').filter(Boolean).map(Number);
+  while (temps.length < tours) temps.push(NaN);
+  return temps;
+}
+
+// Proportional resident memory (PSS) in MiB of a process and its descendants.
+export function pss(pid) {
+  const un = (p) => {
+    try {
+      return Number(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]) / 1024;
+    } catch {
+      return 0;
     }
-    return temps.some(Number.isNaN) ? NaN : mediane(temps);
-  } finally {
-    presse.kill();
-    rmSync(atelier, { recursive: true, force: true });
-  }
+  };
+  const descendants = (p) => spawnSync('pgrep', ['-P', String(p)], { encoding: 'utf8' }).stdout
+    .split('\n').filter(Boolean).flatMap((c) => [c, ...descendants(c)]);
+  return { seul: un(pid), total: [pid, ...descendants(pid)].reduce((s, p) => s + un(p), 0) };
+}
+
+export { attendre, fenetres };
+
+// Starts a window program and watches its picture from the process's start
+// (regard.c) until it has not changed for `calme` ms: the first drawn picture,
+// the last change (the settled screen), and the memory of its process tree
+// then. The process is left running: `enfant` and `id` to close it.
+export async function demarrage(regard, commande, args, env, titre, calme) {
+  const t0 = process.hrtime.bigint(); // the monotonic clock that regard.c reads too
+  const enfant = spawn(commande, args, { env: { ...process.env, ...env }, stdio: 'ignore' });
+  let id;
+  const limite = Date.now() + 120000;
+  while (!(id = fenetres(titre, enfant.pid)[0]) && Date.now() < limite && enfant.exitCode === null) await attendre(5);
+  if (!id) throw new Error(`pas de fenêtre « ${titre} »`);
+  const r = spawnSync(regard, [id, String(t0), String(calme)], { encoding: 'utf8' });
+  const changements = r.stdout.split('\n').filter(Boolean).map((l) => l.split(' ').map(Number));
+  const dessin = changements.find(([, d]) => d);
+  return {
+    dessin: dessin ? dessin[0] : NaN,
+    rendu: r.status === 0 ? changements.at(-1)[0] : NaN,
+    changements,
+    mem: pss(enfant.pid),
+    enfant,
+    id,
+  };
 }
