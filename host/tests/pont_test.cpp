@@ -115,7 +115,7 @@ TEST_F(PontLie, unTexteQuiSuitLEnveloppeArriveTelQuel) {
     EXPECT_EQ(*r, resolu(6));
     EXPECT_EQ(recus, std::vector<std::string>{texte});
     recus.clear();
-    for (const std::string message : {
+    for (const std::string& message : {
              std::string(R"({"id":1,"method":"elvOuvrir","params":["a"]})") + "\nb",
              std::string(R"({"id":1,"method":"elvOuvrir","params":[null],"suite":0})"),
              std::string(R"({"id":1,"method":"elvOuvrir","params":["a"],"suite":0})") + "\nb",

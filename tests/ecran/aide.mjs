@@ -39,7 +39,12 @@ export async function ouvrir(page, url, { etat = null, jour = JOUR, heure = '09:
   await page.waitForFunction(() => document.getElementById('aujourdhui').textContent !== '');
 }
 
-export const stocke = (page) => page.evaluate((cle) => JSON.parse(localStorage.getItem(cle)), CLE);
+// The record is written after the frame that shows a change: it is read once
+// that frame and the task after it have run.
+export const stocke = (page) => page.evaluate(async (cle) => {
+  await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 50)); });
+  return JSON.parse(localStorage.getItem(cle));
+}, CLE);
 export const texte = (page, sel) => page.locator(sel).first().textContent();
 export const textes = (page, sel) => page.locator(sel).allTextContents();
 

@@ -19,7 +19,10 @@ const fixture = (nom) => readFileSync(new URL(`../fixtures/csv/${nom}`, import.m
 const toast = (page) => page.locator('.toast-zone .toast.visible').textContent();
 const fenetres = (page) => page.locator('#fenetre-zone .fenetre').count();
 const confirmer = (page) => new Promise((r) => page.once('dialog', async (d) => { r(d.message()); await d.accept(); }));
-const stockeBrut = (page) => page.evaluate(() => localStorage.getItem('elvarin.relances'));
+const stockeBrut = (page) => page.evaluate(async () => {
+  await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 50)); });
+  return localStorage.getItem('elvarin.relances');
+});
 
 async function fenetreImport(p) {
   await p.click('[data-action="menu"]');

@@ -31,7 +31,10 @@ async function ouvrir(jour, hm) {
   return page;
 }
 
-const stocke = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('elvarin.relances')));
+const stocke = (page) => page.evaluate(async () => {
+  await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 50)); });
+  return JSON.parse(localStorage.getItem('elvarin.relances'));
+});
 const passages = (etat) => etat.journal.filter((l) => l.type === 'boucle' && l.html).map((l) => l.jour);
 
 // The browser gives a headless page no way to be hidden, so its visibility is
