@@ -14,7 +14,11 @@ before(async () => {
 after(async () => { await s.fermer(); });
 const ouvre = (options) => ouvrir(s.page, s.hote.url, options);
 
-const brut = (page) => page.evaluate((cle) => localStorage.getItem(cle), CLE);
+// What storage holds once the frame after a change and its write have run.
+const brut = (page) => page.evaluate(async (cle) => {
+  await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 50)); });
+  return localStorage.getItem(cle);
+}, CLE);
 const toast = (page) => page.locator('.toast-zone .toast.visible').textContent();
 const ecranEntier = (page) => page.evaluate(() => document.getElementById('bandeau').outerHTML
   + document.getElementById('page').innerHTML);

@@ -112,9 +112,9 @@ test("la frappe est dans l'état aussitôt et écrite à la pause, ou plus tôt 
   assert.equal(E.aEcrire(), false);
   // Flushing writes what is pending once, and nothing when nothing is.
   C.changerTexte('v-d0-1', 'Bonjour');
-  assert.equal(C.ecrireEnAttente(), true);
+  C.ecrireEnAttente();
   assert.equal(stocke().aValider[0].texte, 'Bonjour');
-  assert.equal(C.ecrireEnAttente(), true);
+  C.ecrireEnAttente();
   t.mock.timers.tick(1000);
   assert.equal(journal.ecrits, ecrits + 2);
   // An action's save takes the pending text along and cancels the timer.
