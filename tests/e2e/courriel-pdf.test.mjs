@@ -98,7 +98,7 @@ for (const [nom, code] of [['xdg-email reçoit le message et le PDF', 0], ['xdg-
         'la relance notée dans le fichier');
     } finally {
       await hote?.arreter();
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 10 });
       rmSync(fausses.dossier, { recursive: true, force: true });
     }
   });

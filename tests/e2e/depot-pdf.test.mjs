@@ -84,7 +84,7 @@ test('un PDF déposé sur le formulaire ouvert le remplit et reste avec le devis
   } finally {
     await hote?.arreter();
     pdfs.supprimer();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });

@@ -97,7 +97,7 @@ test("un dossier de données sur un tmpfs plein : l'écriture refusée affiche u
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
   } finally {
     await hote?.arreter();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -124,6 +124,6 @@ test("un fichier de record inutilisable est mis de côté entier, et l'outil dé
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
   } finally {
     await hote?.arreter();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });

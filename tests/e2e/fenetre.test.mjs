@@ -86,7 +86,7 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
     });
     await hote.arreter();
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });
@@ -138,7 +138,7 @@ test('sans affichage : un message qui le dit, aucune version en ligne, et un sta
     assert.deepEqual(fausses.ouvertures(), []);
     assert.ok(existsSync(dossierDonnees(home)));
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });

@@ -44,7 +44,7 @@ async function taperPuisFermer(mot, ensuite) {
       await suivant.arreter();
     }
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 }
 

@@ -132,7 +132,7 @@ test('la fenêtre reste l\'outil', async (t) => {
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
     await hote.arreter();
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });

@@ -82,6 +82,6 @@ test('une rafale de clics puis la fenêtre fermée aussitôt : chaque changement
   } finally {
     await hote?.arreter();
     await suivant?.arreter();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -66,7 +66,7 @@ test('une validation est dans le fichier, même quand la fenêtre est fermée ju
     await hote.arreter();
   } finally {
     await aArreter?.arreter();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });
@@ -97,7 +97,7 @@ test("avec un programme étranger sur le premier port, l'outil sert sur le suiva
   } finally {
     await aArreter?.arreter();
     etranger.close();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -132,6 +132,6 @@ test("un record au-delà du quota du stockage est gardé entier dans le fichier 
       }
     }
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });

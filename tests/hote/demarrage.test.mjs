@@ -52,7 +52,7 @@ test('toute la plage tenue : le message, puis la version en ligne, et le statut 
     assert.deepEqual(await attendreOuvertures(fausses, 1), [EN_LIGNE]);
   } finally {
     await Promise.all(etrangers.filter(Boolean).map((s) => new Promise((r) => s.close(r))));
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });
@@ -80,7 +80,7 @@ test('un étranger qui répond 200 passe pour l\'outil : déjà ouvert, rien n\'
     assert.deepEqual(fausses.ouvertures(), []);
   } finally {
     await new Promise((r) => faux.close(r));
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
     rmSync(fausses.dossier, { recursive: true, force: true });
   }
 });
