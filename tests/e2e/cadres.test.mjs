@@ -46,6 +46,6 @@ test('la navigation d\'un cadre n\'ouvre rien ; celle de la page passe toujours 
   } finally {
     enfant.kill('SIGTERM');
     await new Promise((r) => (enfant.exitCode !== null || enfant.signalCode !== null ? r() : enfant.once('exit', r)));
-    rmSync(profil, { recursive: true, force: true });
+    rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -99,7 +99,7 @@ for (const [nom, code] of [['xdg-email reçoit le message et le PDF', 0], ['xdg-
     } finally {
       await hote?.arreter();
       rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-      rmSync(fausses.dossier, { recursive: true, force: true });
+      rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
     }
   });
 }

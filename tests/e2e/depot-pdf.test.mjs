@@ -85,6 +85,6 @@ test('un PDF déposé sur le formulaire ouvert le remplit et reste avec le devis
     await hote?.arreter();
     pdfs.supprimer();
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -87,7 +87,7 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
     await hote.arreter();
   } finally {
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -113,7 +113,7 @@ test('un second démarrage dit que l\'outil est déjà ouvert et sort avec 0, sa
     // A second start that did not end must not hold the run.
     if (second && second.exitCode === null && second.signalCode === null) second.kill();
     await hote.arreter();
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -139,6 +139,6 @@ test('sans affichage : un message qui le dit, aucune version en ligne, et un sta
     assert.ok(existsSync(dossierDonnees(home)));
   } finally {
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -133,6 +133,6 @@ test('la fenêtre reste l\'outil', async (t) => {
     await hote.arreter();
   } finally {
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -67,7 +67,7 @@ test('une validation est dans le fichier, même quand la fenêtre est fermée ju
   } finally {
     await aArreter?.arreter();
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 

@@ -32,7 +32,7 @@ function caracteres(octets) {
       fichier], { encoding: 'utf8' });
     return new Set(sortie.trim().split(' ').map((c) => String.fromCodePoint(Number(c))));
   } finally {
-    rmSync(dossier, { recursive: true, force: true });
+    rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 }
 

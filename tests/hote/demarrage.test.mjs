@@ -53,7 +53,7 @@ test('toute la plage tenue : le message, puis la version en ligne, et le statut 
   } finally {
     await Promise.all(etrangers.filter(Boolean).map((s) => new Promise((r) => s.close(r))));
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -81,6 +81,6 @@ test('un étranger qui répond 200 passe pour l\'outil : déjà ouvert, rien n\'
   } finally {
     await new Promise((r) => faux.close(r));
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-    rmSync(fausses.dossier, { recursive: true, force: true });
+    rmSync(fausses.dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -98,7 +98,7 @@ test("en mode démonstration et depuis un fichier : les remplacements et rien d'
     valeur: Elv.moteur.valeur(), etat: await Elv.etatServeur(), suivi: window.suivi,
   })), { valeur: 'local', etat: REMPLACES.etat, suivi: { ecoutes: [], enregistrements: [], issues: [] } });
   await page.close();
-  rmSync(dossier, { recursive: true, force: true });
+  rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
 });
 
 const travailleur = (version) => `// version ${version}

@@ -59,7 +59,7 @@ export async function demarrerHote({ env = {}, home, executable = EXECUTABLE, la
           async arreter() {
             if (enfant.exitCode === null && enfant.signalCode === null) enfant.kill('SIGTERM');
             await fin;
-            if (!home) rmSync(dossier, { recursive: true, force: true });
+            if (!home) rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
           },
         };
       }

@@ -19,7 +19,7 @@ export async function lancerNavigateur() {
     contexte,
     async fermer() {
       await contexte.close();
-      rmSync(profil, { recursive: true, force: true });
+      rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
     },
   };
 }

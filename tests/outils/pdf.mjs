@@ -71,5 +71,5 @@ export function fabriquerPdfs() {
   execFileSync('soffice', [`-env:UserInstallation=file://${join(dossier, 'profil')}`, '--headless',
     '--convert-to', 'pdf:writer_pdf_Export', '--outdir', dossier, ...sources],
   { stdio: 'ignore', timeout: 600_000 });
-  return { dossier, chemin: (nom) => join(dossier, nom + '.pdf'), supprimer: () => rmSync(dossier, { recursive: true, force: true }) };
+  return { dossier, chemin: (nom) => join(dossier, nom + '.pdf'), supprimer: () => rmSync(dossier, { recursive: true, force: true, maxRetries: 10 }) };
 }

@@ -92,5 +92,5 @@ export function fabriquerTableurs(noms = Object.keys(FORMATS)) {
     const [, ext] = /\.([a-z]+)$/.exec(nom);
     writeFileSync(join(dossier, nom), readFileSync(join(sortie, ext === 'csv' ? 'devis-Devis.csv' : 'devis.' + ext)));
   }
-  return { dossier, chemin: (nom) => join(dossier, nom), supprimer: () => rmSync(dossier, { recursive: true, force: true }) };
+  return { dossier, chemin: (nom) => join(dossier, nom), supprimer: () => rmSync(dossier, { recursive: true, force: true, maxRetries: 10 }) };
 }

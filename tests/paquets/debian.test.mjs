@@ -84,7 +84,7 @@ describe('paquet Debian', () => {
       const changelog = gunzipSync(readFileSync(join(dossier, `usr/share/doc/${NOM}/changelog.gz`))).toString('utf8');
       assert.equal(changelog.split('\n')[0].match(/^\S+ \(([^)]+)\)/)?.[1], VERSION);
     } finally {
-      rmSync(dossier, { recursive: true, force: true });
+      rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
     }
   });
 

@@ -66,7 +66,7 @@ describe('programme d\'installation Windows sous Wine', () => {
   });
   after(async () => {
     await wine?.fermer();
-    if (maison) rmSync(maison, { recursive: true, force: true });
+    if (maison) rmSync(maison, { recursive: true, force: true, maxRetries: 10 });
   });
 
   test('le programme d\'installation et l\'exécutable portent la version du package.json', () => {

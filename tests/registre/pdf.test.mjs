@@ -58,7 +58,7 @@ async function serveurPage() {
 // open or to mail is gathered in `recus` and `courriels`.
 async function ouvrir(etat) {
   const dossier = mkdtempSync(join(tmpdir(), 'tavolin-pdf-donnees-'));
-  aFermer.push(() => rmSync(dossier, { recursive: true, force: true }));
+  aFermer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 10 }));
   const enfant = spawn(join(dirname(EXECUTABLE), 'tavolin-pont-ligne'), [dossier], { stdio: ['pipe', 'pipe', 'inherit'] });
   aFermer.push(() => enfant.stdin.end());
   const lignes = createInterface({ input: enfant.stdout })[Symbol.asyncIterator]();

@@ -85,7 +85,7 @@ async function ouvrir({ pont = true, fichier, local, dossier, montage } = {}) {
   const serveur = await serveurEssai(PAGE);
   aFermer.push(() => serveur.fermer());
   dossier ||= mkdtempSync(join(tmpdir(), 'tavolin-registre-'));
-  aFermer.push(() => rmSync(dossier, { recursive: true, force: true }));
+  aFermer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 10 }));
   if (fichier) writeFileSync(join(dossier, 'relances.json'), typeof fichier === 'string' ? fichier : JSON.stringify(fichier, null, 2));
   const page = await nav.contexte.newPage();
   const erreurs = [];

@@ -47,6 +47,6 @@ test('MAPISendMailW remet destinataire, sujet, texte et fichier ; sans mapi32.dl
     assert.equal(sans.stdout.trim().split('\n').at(-1).trim(), 'refus');
   } finally {
     await wine.fermer();
-    rmSync(dossier, { recursive: true, force: true });
+    rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -31,7 +31,7 @@ test('le record est écrit entier, copié avant la deuxième écriture du jour, 
     assert.deepEqual(readdirSync(dossier).sort(), ['occupe', 'relances.json', 'sauvegardes']);
     assert.deepEqual(readdirSync(join(dossier, 'occupe')), []);
   } finally {
-    rmSync(dossier, { recursive: true, force: true });
+    rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
     await wine.fermer();
   }
 });

@@ -29,7 +29,15 @@ export async function preparerWine(plus = {}) {
     PATH: `${outils}:${process.env.PATH}`,
     ...plus,
   };
-  await executer('wine', ['wineboot', '-i'], { env });
+  // A fresh prefix is now and then left half-made by wineboot (a system file
+  // it cannot open yet): the second try starts it again from nothing.
+  try {
+    await executer('wine', ['wineboot', '-i'], { env });
+  } catch {
+    await executer('wineserver', ['-k'], { env }).catch(() => {});
+    rmSync(env.WINEPREFIX, { recursive: true, force: true, maxRetries: 10 });
+    await executer('wine', ['wineboot', '-i'], { env });
+  }
   await executer('wineserver', ['-w'], { env });
 
   return {
@@ -43,7 +51,7 @@ export async function preparerWine(plus = {}) {
     },
     async fermer() {
       await executer('wineserver', ['-k'], { env }).catch(() => {});
-      rmSync(dossier, { recursive: true, force: true });
+      rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
     },
   };
 }
