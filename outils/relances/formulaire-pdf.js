@@ -57,9 +57,10 @@ function demarquer(champ) {
 // The open form's reader, for a file the desktop window hands over.
 let ouvert = null;
 
-// The desktop window takes drops itself (its engine gives the page no dropped
+// The Linux window takes drops itself (its engine gives the page no dropped
 // file's content) and hands over the file with where it landed: read when it
 // landed on the open form, like a file chosen with the button; nothing anywhere else.
+// A browser and the Windows window give the page the drop itself (below).
 async function fichierDepose({ nom, x, y, contenu, trop }) {
   const o = ouvert;
   const cible = o && o.form.isConnected ? document.elementFromPoint(x, y) : null;

@@ -232,13 +232,14 @@ void FenetreWeb::Impl::abonner() {
     dialogueDemande->Release();
     if (FAILED(r1) || FAILED(r2) || FAILED(r3) || FAILED(r4) || FAILED(r5)) abandonner();
 
-    // Nothing dropped on the window reaches the page; older runtimes without
-    // this setting still have every navigation it would start decided above.
+    // Files dropped on the window reach the page, which reads a PDF dropped on
+    // the open quote form and cancels every other drop; a drop it leaves to the
+    // engine would start a navigation, and those are decided above.
     ICoreWebView2Controller4* controleur4 = nullptr;
     if (SUCCEEDED(controleur->QueryInterface(IID_ICoreWebView2Controller4,
                                              reinterpret_cast<void**>(&controleur4))) &&
         controleur4 != nullptr) {
-        controleur4->put_AllowExternalDrop(FALSE);
+        controleur4->put_AllowExternalDrop(TRUE);
         controleur4->Release();
     }
 }
