@@ -61,6 +61,10 @@ tests-cpp:
 test-rapide:
 	node --test tests/node/
 
+# Tests compute "today" where the browser and the tool under test do, so that a
+# run near midnight UTC never sees two days.
+test-rapide tests-page: export TZ ?= Europe/Paris
+
 # Page, end-to-end and Windows tests share one virtual display.
 tests-page:
 	xvfb-run -a -s "-screen 0 1920x1080x24" $(NODE_TEST) tests/
