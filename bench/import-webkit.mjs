@@ -9,11 +9,11 @@
 // left is saved once (serialised, handed to the window, written whole to its
 // file) and the same number of rows that the tool draws are drawn. Then a file
 // over the tool's limit of rows: from the choice in the chooser to the refusal
-// on screen, against the same steps with a file of no row. Medians of TOURS
+// on screen, against the same steps with a file one row over the limit. Medians of TOURS
 // (at least 5). Figures only; nothing fails on time.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { cliquer, faussesApplications, fermer, touche, visibles } from '../tests/e2e/bureau.mjs';
 import { RACINE } from '../tests/outils/hote.mjs';
 import { serveurEssai } from '../tests/kit/serveur-essai.mjs';
@@ -32,6 +32,8 @@ const programmeBanc = compiler(atelier, 'webkit-banc.c');
 const SCRIPT = readFileSync(join(RACINE, 'bench/outils/banc-page.mjs'), 'utf8');
 // The rows the tool draws of its quote list at once.
 const LIGNES = Number(readFileSync(join(RACINE, 'outils/relances/rendu.js'), 'utf8').match(/PAGE_DEVIS = (\d+)/)[1]);
+// The most rows an import takes.
+const LIGNES_MAX = Number(readFileSync(join(RACINE, 'outils/relances/fichiers.js'), 'utf8').match(/LIGNES_MAX = (\d+)/)[1]);
 const fausses = faussesApplications();
 process.env.PATH = fausses.chemin;
 const vide = JSON.stringify(recordVide());
@@ -40,7 +42,7 @@ const vide = JSON.stringify(recordVide());
 const serveur = await serveurEssai(readFileSync(join(RACINE, 'build/page/index.html'), 'utf8'));
 
 const fichiers = {};
-for (const n of [...TAILLES, TROP, 0]) {
+for (const n of [...TAILLES, TROP, LIGNES_MAX + 1]) {
   fichiers[n] = join(atelier, `devis-${n}.csv`);
   writeFileSync(fichiers[n], csv(n));
 }
@@ -137,14 +139,14 @@ try {
   }
 
   // The oversized file: from its choice to the refusal on screen, where the
-  // window answers "Importer" again; the floor, the same steps with no row.
+  // window answers "Importer" again; the floor, the same steps with a file one row over the limit.
   const trop = { outil: [], plancher: [] };
   for (let i = 0; i < TOURS; i++) {
-    for (const [cle, chemin] of [['outil', fichiers[TROP]], ['plancher', fichiers[0]]]) {
+    for (const [cle, chemin] of [['outil', fichiers[TROP]], ['plancher', fichiers[LIGNES_MAX + 1]]]) {
       const home = join(atelier, `home-trop-${i}`);
       const { outil, t } = await preparer(home, bancPositions, chemin);
       try {
-        const [c] = geste(programmeGeste, outil.id, bancPositions.go, BAS, 1, 'clic', 200);
+        const [c] = geste(programmeGeste, outil.id, bancPositions.goRefus, BAS, 1, 'clic', 200);
         trop[cle].push(Number.isNaN(c) ? NaN : performance.now() - t);
       } finally {
         await finir(outil);
@@ -152,7 +154,7 @@ try {
       }
     }
   }
-  resultats.trop = { outil: medianeMesuree(trop.outil, 'fichier trop long'), plancher: medianeMesuree(trop.plancher, 'fichier sans ligne') };
+  resultats.trop = { outil: medianeMesuree(trop.outil, 'fichier trop long'), plancher: medianeMesuree(trop.plancher, 'fichier juste trop long') };
 } finally {
   await serveur.fermer();
   rmSync(atelier, { recursive: true, force: true });
@@ -162,7 +164,10 @@ try {
 // A bare window on the empty record (or, with `resultat`, holding the record
 // the import left for the floor), its import window open: where its parts are.
 async function ouvrirBancImport(resultat) {
-  const script = `const TEXTE = ${JSON.stringify(vide)};\nconst RESULTAT = ${JSON.stringify(resultat)};\nconst LIGNES = ${LIGNES};\n${SCRIPT}`;
+  const premier = fichiers[TAILLES[0]];
+  const apercu = { nom: basename(premier), taille: statSync(premier).size, texte: readFileSync(premier, 'utf8') };
+  const script = `const TEXTE = ${JSON.stringify(vide)};\nconst RESULTAT = ${JSON.stringify(resultat)};\nconst LIGNES = ${LIGNES};\n`
+    + `const APERCU = ${JSON.stringify(apercu)};\n${SCRIPT}`;
   const banc = await ouvrirBanc(programmeBanc, serveur.url, script, mkdtempSync(join(atelier, 'banc-')));
   await banc.titre('pret');
   touche(banc.id, 'F8');
@@ -177,4 +182,4 @@ for (const n of TAILLES) {
     `fenêtre nue : le résultat sauvé une fois + ${LIGNES} lignes dessinées`);
 }
 ligne(`fichier de ${TROP.toLocaleString('fr-FR')} lignes : du choix au refus`, resultats.trop.outil, resultats.trop.plancher,
-  'les mêmes gestes, un fichier sans ligne');
+  `les mêmes gestes, un fichier de ${(LIGNES_MAX + 1).toLocaleString('fr-FR')} lignes`);

@@ -6,11 +6,11 @@
 // "Accepté", "Plus tard", validation and message are; pressed again, each first
 // does the tool's own action on the target it reported last, so that this
 // window's screen follows the tool's, where the same gesture was just made.
-// F8 opens the import window and reports where its parts are; a click on its
+// F8 opens the import window on the file APERCU and reports where its parts are; a click on its
 // "Importer" then does the import's floor: the record the import leaves
 // (RESULTAT) saved once, handed to the window which writes it to its file, and
 // the first LIGNES rows drawn where the quote list goes.
-/* global TEXTE, RESULTAT, LIGNES */
+/* global TEXTE, RESULTAT, LIGNES, APERCU */
 (function banc() {
   if (!/^http/.test(location.href)) return;
   for (const m of ['elvRevisionRegistre', 'elvCopierRegistre', 'elvLireCopie', 'elvEcarterRegistre']) window[m] = async () => null;
@@ -69,12 +69,28 @@
       pret = false;
       menu.click();
       document.querySelector('[data-m="importer"]').click();
-      pret = true;
       await image();
+      p.fichier = centre(document.getElementById('csv-fichier'));
+      // The tool's "Importer" sits below the preview of the chosen file: the
+      // same file is read here, through the same window, before it is measured.
+      // The same with a file over the limit of rows, refused in the preview.
+      const go = document.getElementById('csv-go');
+      const apercu = document.getElementById('csv-apercu');
+      const choisir = Elv.choisirFichier;
+      const lire = async (texte, fait) => {
+        Elv.choisirFichier = async () => ({ nom: APERCU.nom, taille: APERCU.taille, octets: new TextEncoder().encode(texte) });
+        document.getElementById('csv-fichier').click();
+        while (!fait()) await new Promise((r) => setTimeout(r, 50));
+        await image();
+        return centre(go);
+      };
+      p.goRefus = await lire('numero;client\n' + '1;a\n'.repeat(50000), () => apercu.querySelector('.apercu-refus'));
+      p.go = await lire(APERCU.texte, () => go.textContent !== 'Importer');
+      Elv.choisirFichier = choisir;
+      pret = true;
       const liste = boite(document.getElementById('liste-devis'));
       liste.h = Math.max(40, Math.min(liste.h, innerHeight - liste.y));
-      Object.assign(p, { fichier: centre(document.getElementById('csv-fichier')), go: centre(document.getElementById('csv-go')),
-        titre: boite(document.querySelector('.titre-outil')), liste });
+      Object.assign(p, { titre: boite(document.querySelector('.titre-outil')), liste });
       document.title = `cible-${++n} ` + JSON.stringify(p);
       return;
     }
