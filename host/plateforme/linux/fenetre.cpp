@@ -405,6 +405,10 @@ FenetreWeb::Creation FenetreWeb::creer(const Reglages& reglages, Reception recep
         gestion ? webkit_web_context_new_with_website_data_manager(gestion) : nullptr;
     if (gestion) g_object_unref(gestion);
     if (!contexte) return Creation::SansMoteur;
+    // The tool speaks French whatever the session's language: the engine's own
+    // controls (the date field's day, month and year) follow the page.
+    const gchar* const langues[] = {"fr-FR", nullptr};
+    webkit_web_context_set_preferred_languages(contexte, langues);
     g_signal_connect(contexte, "download-started", G_CALLBACK(Impl::telechargementCommence), impl.get());
     impl->contenu = webkit_user_content_manager_new();
     auto* vue = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
