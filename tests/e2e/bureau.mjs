@@ -13,6 +13,9 @@ import { CLE } from './stockage.mjs';
 
 export { attendre, quand };
 
+// The tool's window title.
+export const TITRE = 'Tavolin · Elvarin';
+
 // Windows of one process whose title is exactly `titre`.
 export function fenetres(titre, pid) {
   const motif = '^' + titre.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$';

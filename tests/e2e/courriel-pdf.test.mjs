@@ -10,27 +10,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
-import { attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, quand } from './bureau.mjs';
-import { CLE, dossierDonnees } from './stockage.mjs';
+import { attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, quand, TITRE } from './bureau.mjs';
+import { aujourdhui, CLE, dossierDonnees, recordMartin } from './stockage.mjs';
 
-const TITRE = 'Tavolin · Elvarin';
-const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
 // A small PDF's bytes: what matters is that the file handed over is this one.
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n% devis D-1\n%%EOF\n');
 const TEXTE = 'Bonjour Mme Martin,\n\nJe reviens vers vous.\n\nJe vous remets le devis en pièce jointe.\n\nMoi';
 
-function record() {
-  return {
-    revision: 5, version: 1, exemple: false, reglages: { signature: 'Moi', r1: 5, r2: 12, arret: 20 },
-    decalage: 0, derniereBoucle: aujourdhui(), filtre: 'cours',
-    devis: [{
-      id: 'a', numero: 'D-1', client: 'Mme Martin', objet: 'Cuisine', montant: 1000, dateEnvoi: aujourdhui(),
-      email: 'martin@exemple.fr', tel: '', canal: 'email', statut: 'attente', relances: [], pdf: { nom: 'devis D-1.pdf' },
-    }],
-    aValider: [{ id: 'v-a-1', type: 'relance', devisId: 'a', n: 1, texte: TEXTE, canal: 'email', jour: aujourdhui(), j: 6 }],
-    journal: [],
-  };
-}
+const record = () => recordMartin({ pdf: { nom: 'devis D-1.pdf' } },
+  [{ id: 'v-a-1', type: 'relance', devisId: 'a', n: 1, texte: TEXTE, canal: 'email', jour: aujourdhui(), j: 6 }]);
 
 // An xdg-email that writes its arguments (NUL after each) and a copy of the
 // attached file, then ends with `code`.

@@ -11,25 +11,12 @@ import { pathToFileURL } from 'node:url';
 import { demarrerHote } from '../outils/hote.mjs';
 import { fabriquerPdfs, DEVIS_PDF } from '../outils/pdf.mjs';
 import {
-  attendre, attendreDessin, attendreFenetre, cliquer, couleurs, deposer, faussesApplications, fermer, geometrie,
-  position, quand, touche,
+  attendre, attendreDessin, attendreFenetre, cliquer, couleurs, deposer, faussesApplications, fermer,
+  geometrie, position, quand, TITRE, touche,
 } from './bureau.mjs';
-import { dossierDonnees, lireFichierHote } from './stockage.mjs';
+import { dossierDonnees, lireFichierHote, recordMartin } from './stockage.mjs';
 
-const TITRE = 'Tavolin · Elvarin';
-const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
-
-function record() {
-  return {
-    revision: 5, version: 1, exemple: false, reglages: { signature: 'Moi', r1: 5, r2: 12, arret: 20 },
-    decalage: 0, derniereBoucle: aujourdhui(), filtre: 'cours',
-    devis: [{
-      id: 'a', numero: 'D-1', client: 'Mme Martin', objet: 'Cuisine', montant: 1000, dateEnvoi: aujourdhui(),
-      email: 'martin@exemple.fr', tel: '', canal: 'email', statut: 'attente', relances: [],
-    }],
-    aValider: [], journal: [],
-  };
-}
+const record = () => recordMartin();
 
 test('un PDF déposé sur le formulaire ouvert le remplit et reste avec le devis ; ailleurs il ne va nulle part', async () => {
   const pdfs = fabriquerPdfs();

@@ -5,12 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { demarrerHote } from '../outils/hote.mjs';
 import { xdotool } from '../outils/x11.mjs';
-import {
-  attendre, attendreDessin, attendreFenetre, cliquer, fenetres, position, quand, touche,
-} from './bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fenetres, position, quand, TITRE, touche } from './bureau.mjs';
 import { attendreEtat, lireEtat } from './stockage.mjs';
-
-const TITRE = 'Tavolin · Elvarin';
 
 test("« Effacer l'exemple et commencer » demande dans une boîte « Tavolin » : Échap garde l'exemple, Entrée l'efface", async () => {
   const hote = await demarrerHote();

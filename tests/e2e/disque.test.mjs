@@ -9,12 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
 import { remplir } from '../outils/disque.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, geometrie, quand } from './bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, geometrie, quand, TITRE } from './bureau.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
-import { dossierDonnees, lireFichierHote } from './stockage.mjs';
-
-const TITRE = 'Tavolin · Elvarin';
-const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
+import { aujourdhui, dossierDonnees, lireFichierHote } from './stockage.mjs';
 
 function record(revision, client) {
   return {
@@ -24,7 +21,6 @@ function record(revision, client) {
       email: 'a@exemple.fr', tel: '', canal: 'email', statut: 'attente', relances: [] }],
   };
 }
-
 
 // The mean grey, 0 to 1, of the strip where the page's short messages show: a
 // message, white on ink, darkens it.

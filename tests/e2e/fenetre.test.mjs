@@ -9,11 +9,9 @@ import { join } from 'node:path';
 import { demarrerHote, EXECUTABLE } from '../outils/hote.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, ecran, faussesApplications,
-  fenetres, fermer, geometrie, position, touche, visibles,
+  fenetres, fermer, geometrie, position, TITRE, touche, visibles,
 } from './bureau.mjs';
 import { attendreEtat, dossierDonnees, lireEtat } from './stockage.mjs';
-
-const TITRE = 'Tavolin · Elvarin';
 
 const premierPassage = (etat) => etat.journal.some((l) => l.type === 'boucle' && l.html && l.texte.startsWith('<b>Passage</b>'));
 const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;

@@ -7,10 +7,8 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, position, quand, touche } from './bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, position, quand, TITRE, touche } from './bureau.mjs';
 import { attendreEtat } from './stockage.mjs';
-
-const TITRE = 'Tavolin · Elvarin';
 
 // The picture of the page under the header (the left column), kept in a file.
 // A page that moved differs by thousands of pixels; a corner drawn again may

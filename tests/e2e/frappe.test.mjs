@@ -6,10 +6,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position, touche } from './bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position, TITRE, touche } from './bureau.mjs';
 import { attendreEtat, lireRecord } from './stockage.mjs';
-
-const TITRE = 'Tavolin · Elvarin';
 
 // Types `mot` at the end of the first message, then does `ensuite` and closes
 // the window at once; gives that item's text as the next start finds it.

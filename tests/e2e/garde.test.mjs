@@ -9,12 +9,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../outils/hote.mjs';
 import {
-  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, deposer, faussesApplications,
-  fenetres, fermer, geometrie, position, quand, touche,
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, couleurs, deposer,
+  faussesApplications, fenetres, fermer, geometrie, position, quand, TITRE, touche,
 } from './bureau.mjs';
 import { attendreEtat } from './stockage.mjs';
 
-const TITRE = 'Tavolin · Elvarin';
 const ACCUEIL = JSON.parse(readFileSync(join(RACINE, 'constantes.json'), 'utf8')).accueil;
 const envois = (etat) => etat.journal.filter((l) => l.type === 'envoi').length;
 

@@ -7,11 +7,9 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position, quand } from './bureau.mjs';
-import { dossierDonnees, lireFichierHote, lireRecord } from './stockage.mjs';
+import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, position, quand, TITRE } from './bureau.mjs';
+import { aujourdhui, dossierDonnees, lireFichierHote, lireRecord } from './stockage.mjs';
 
-const TITRE = 'Tavolin · Elvarin';
-const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
 const hier = () => new Date(Date.now() - 864e5).toLocaleDateString('sv-SE');
 const CLICS = 6;
 

@@ -9,12 +9,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote, PORTS } from '../outils/hote.mjs';
 import {
-  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer, position,
+  attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, faussesApplications, fermer,
+  position, TITRE,
 } from './bureau.mjs';
-import { dossierDonnees, lireEtat, lireFichierHote } from './stockage.mjs';
-
-const TITRE = 'Tavolin · Elvarin';
-const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
+import { aujourdhui, dossierDonnees, lireEtat, lireFichierHote } from './stockage.mjs';
 
 const cheminFichier = (home) => join(dossierDonnees(home), 'relances.json');
 async function attendreFichier(home, condition) {

@@ -7,6 +7,22 @@ import { quand } from '../outils/attente.mjs';
 
 export const CLE = 'elvarin.relances';
 
+export const aujourdhui = () => new Date().toLocaleDateString('sv-SE');
+
+// A record of one quote to Mme Martin sent today, with `devis` laid over the
+// quote and `aValider` as its drafts.
+export function recordMartin(devis = {}, aValider = []) {
+  return {
+    revision: 5, version: 1, exemple: false, reglages: { signature: 'Moi', r1: 5, r2: 12, arret: 20 },
+    decalage: 0, derniereBoucle: aujourdhui(), filtre: 'cours',
+    devis: [{
+      id: 'a', numero: 'D-1', client: 'Mme Martin', objet: 'Cuisine', montant: 1000, dateEnvoi: aujourdhui(),
+      email: 'martin@exemple.fr', tel: '', canal: 'email', statut: 'attente', relances: [], ...devis,
+    }],
+    aValider, journal: [],
+  };
+}
+
 export function dossierDonnees(home) {
   return join(home, '.local/share/Elvarin/Tavolin');
 }
