@@ -12,6 +12,7 @@ import { dirname, join } from 'node:path';
 import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
 import { remplir } from '../outils/disque.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { donnerReponse } from '../outils/pont.mjs';
 import { serveurEssai } from '../kit/serveur-essai.mjs';
 
 const N = '\u00a0';
@@ -105,7 +106,7 @@ async function ouvrir({ pont = true, fichier, local, dossier, montage } = {}) {
     aFermer.push(() => p.fermer());
     const scripts = await p.scripts;
     await page.exposeFunction('versHote', (texte) => {
-      p.traiter(texte).then((r) => r.reponse && page.evaluate(r.reponse)).catch(() => {});
+      p.traiter(texte).then((r) => donnerReponse(page, r)).catch(() => {});
     });
     await page.addInitScript({ content: 'window.external={invoke:s=>window.versHote(s)}' });
     await page.addInitScript({ content: scripts.stub });

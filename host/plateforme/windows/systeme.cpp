@@ -104,7 +104,12 @@ std::filesystem::path dossierDonnees() {
 }
 
 const std::string& shimMessage() {
-    static const std::string shim = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+    // The host posts nothing but the texts that FenetreWeb::remettre hands over.
+    static const std::string shim =
+        "window.external={invoke:s=>window.chrome.webview.postMessage(s)};"
+        "window.chrome.webview.addEventListener('message',e=>{"
+        "if(typeof "
+        "e.data==='string'&&window.external&&window.external.recevoir)window.external.recevoir(e.data)})";
     return shim;
 }
 
