@@ -105,11 +105,10 @@ std::filesystem::path dossierDonnees() {
 
 const std::string& shimMessage() {
     // The host posts nothing but the texts that FenetreWeb::remettre hands over.
-    static const std::string shim =
-        "window.external={invoke:s=>window.chrome.webview.postMessage(s)};"
-        "window.chrome.webview.addEventListener('message',e=>{"
-        "if(typeof "
-        "e.data==='string'&&window.external&&window.external.recevoir)window.external.recevoir(e.data)})";
+    static const std::string shim = "window.external={invoke:s=>window.chrome.webview.postMessage(s)};"
+                                    "(v=>{if(v)v.addEventListener('message',e=>{var x=window.external;"
+                                    "if(typeof e.data==='string'&&x&&x.recevoir)x.recevoir(e.data)})})"
+                                    "(window.chrome&&window.chrome.webview)";
     return shim;
 }
 
