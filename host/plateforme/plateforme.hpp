@@ -82,7 +82,9 @@ private:
 };
 
 // The text of the first document-created script: gives the page
-// window.external.invoke(texte), which posts one text message to the host.
+// window.external.invoke(texte), which posts one text message to the host. Where
+// the engine delivers what FenetreWeb::remettre hands over as a message, it also
+// passes that text on to window.external.recevoir (which the bridge stub gives).
 const std::string& shimMessage();
 
 // Raises the process's soft limit of open files to its hard limit and returns
@@ -153,6 +155,11 @@ public:
 
     // Runs a script in the current document. Main thread only.
     void executerScript(const std::string& script);
+
+    // Hands `texte` (UTF-8, no NUL) to the current document's
+    // window.external.recevoir as a string value, never as source, so that a
+    // text of megabytes costs the engine a copy, not a compilation. Main thread only.
+    void remettre(const std::string& texte);
 
     // Wakes the main loop from any thread; the loop then calls the `reveil` given
     // to creer, on the main thread, once the current event has returned.

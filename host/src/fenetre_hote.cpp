@@ -101,8 +101,13 @@ int hoteFenetre(int port) {
         // Only the tool's own page, in the top frame, may open anything.
         if (!memeOrigine(source, origine)) return;
         appels.confier([&pont, &fenetre, message] {
-            if (auto script = pont.traiter(message)) {
-                pont.enfiler([&fenetre, script = std::move(*script)] { fenetre.executerScript(script); });
+            if (auto reponse = pont.traiter(message)) {
+                pont.enfiler([&fenetre, r = std::move(*reponse)] {
+                    if (r.genre == Pont::Reponse::Genre::Texte)
+                        fenetre.remettre(r.contenu);
+                    else
+                        fenetre.executerScript(r.contenu);
+                });
                 fenetre.reveiller();
             }
         });

@@ -17,11 +17,54 @@ std::string jsonTexte(const std::string& texte) {
     return json(texte).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string reponse(const std::string& id, const char* issue, const std::string& valeur) {
-    return "window._rpc[" + id + "]." + issue + "(" + valeur + "); window._rpc[" + id + "] = undefined";
+Pont::Reponse reponse(const std::string& id, const char* issue, const std::string& valeur) {
+    return {Pont::Reponse::Genre::Script,
+            "window._rpc[" + id + "]." + issue + "(" + valeur + "); window._rpc[" + id + "] = undefined"};
 }
 
+// Texts longer than this cross the bridge as they are, not inside JSON or a script.
+constexpr std::size_t TEXTE_LONG = 4096;
+
+// Handed to the page as a string value: a NUL would end a platform's C string.
+bool texteRemettable(std::string_view t) { return t.find('\0') == std::string_view::npos && utf8Valide(t); }
+
 } // namespace
+
+bool utf8Valide(std::string_view t) {
+    const auto* o = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* fin = o + t.size();
+    while (o < fin) {
+        const unsigned char c = *o;
+        if (c < 0x80) {
+            ++o;
+            continue;
+        }
+        int suite;
+        unsigned char bas = 0x80, haut = 0xBF; // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            suite = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            suite = 2;
+            if (c == 0xE0)
+                bas = 0xA0; // no overlong form
+            else if (c == 0xED)
+                haut = 0x9F; // no surrogate
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            suite = 3;
+            if (c == 0xF0)
+                bas = 0x90; // no overlong form
+            else if (c == 0xF4)
+                haut = 0x8F; // nothing past U+10FFFF
+        } else {
+            return false; // a lone continuation byte, C0, C1, F5 and above
+        }
+        if (fin - o <= suite || o[1] < bas || o[1] > haut) return false;
+        for (int i = 2; i <= suite; ++i)
+            if (o[i] < 0x80 || o[i] > 0xBF) return false;
+        o += suite + 1;
+    }
+    return true;
+}
 
 void Pont::lier(const std::string& nom, FonctionTexte fonction) {
     lier(nom, 1, [fonction = std::move(fonction)](const json& arguments) {
@@ -37,7 +80,7 @@ void Pont::lier(const std::string& nom, std::size_t parametres, FonctionJson fon
     table[nom] = Liaison{parametres, std::move(fonction)};
 }
 
-std::optional<std::string> Pont::traiter(std::string_view message) {
+std::optional<Pont::Reponse> Pont::traiter(std::string_view message) {
     // The envelope holds no line break; a long text argument may follow it as it is.
     const std::size_t coupure = message.find('\n');
     json appel = json::parse(message.substr(0, coupure), nullptr, false);
@@ -71,7 +114,13 @@ std::optional<std::string> Pont::traiter(std::string_view message) {
         return reponse(numero, "reject", jsonTexte("function arguments mismatch"));
     std::string resultat;
     try {
-        resultat = liaison.fonction(*params).dump(-1, ' ', false, json::error_handler_t::strict);
+        json valeur = liaison.fonction(*params);
+        if (valeur.is_string()) {
+            auto& texte = valeur.get_ref<std::string&>();
+            if (texte.size() > TEXTE_LONG && texteRemettable(texte))
+                return Reponse{Reponse::Genre::Texte, numero + "\n" + texte};
+        }
+        resultat = valeur.dump(-1, ' ', false, json::error_handler_t::strict);
     } catch (const std::exception& e) {
         return reponse(numero, "reject", jsonTexte(e.what()));
     }
@@ -89,8 +138,21 @@ std::vector<std::function<void()>> Pont::prendre() {
 }
 
 std::string Pont::stub(const std::string& nom) {
-    return "(function() { var name = " + jsonTexte(nom) + ";" + R"js(
+    return "(function() { var name = " + jsonTexte(nom) + "; var texteLong = " + std::to_string(TEXTE_LONG) +
+           ";" +
+           R"js(
   var rpc = window._rpc || (window._rpc = { nextSeq: 1 });
+  // A long text result comes as a value: the call's id, a line break, the text.
+  if (window.external && !window.external.recevoir) {
+    window.external.recevoir = function(message) {
+      var coupure = message.indexOf('\n');
+      var seq = Number(message.slice(0, coupure));
+      var attente = rpc[seq];
+      if (coupure < 1 || !attente) return;
+      rpc[seq] = undefined;
+      attente.resolve(message.slice(coupure + 1));
+    };
+  }
   window[name] = function() {
     var seq = rpc.nextSeq++;
     var promesse = new Promise(function(resolve, reject) {
@@ -101,7 +163,7 @@ std::string Pont::stub(const std::string& nom) {
     // into the envelope would cost more than everything else the call does.
     var suite = null;
     for (var i = 0; i < appel.params.length; i++) {
-      if (typeof appel.params[i] === 'string' && appel.params[i].length > 4096) {
+      if (typeof appel.params[i] === 'string' && appel.params[i].length > texteLong) {
         suite = appel.params[i];
         appel.params[i] = null;
         appel.suite = i;

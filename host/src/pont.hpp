@@ -14,6 +14,10 @@
 
 namespace tavolin {
 
+// Whether `texte` is well-formed UTF-8: what a JSON string may hold and a
+// platform's string conversion takes as it is.
+bool utf8Valide(std::string_view texte);
+
 class Pont {
 public:
     // A bound host function of one text parameter and no result.
@@ -26,10 +30,20 @@ public:
     void lier(const std::string& nom, FonctionTexte fonction);
     void lier(const std::string& nom, std::size_t parametres, FonctionJson fonction);
 
+    // A reply: a script to run in the page, or, for a long text result (a whole
+    // record), a message for the page's `window.external.recevoir`, which the
+    // window hands over as a string value: compiling megabytes of a string
+    // literal costs the engine far more than copying them.
+    struct Reponse {
+        enum class Genre { Script, Texte };
+        Genre genre = Genre::Script;
+        std::string contenu; // the script, or the call's id, a line break and the text
+    };
+
     // Handles one web message: decodes it, calls the bound function synchronously
-    // and returns the reply script to run later, or nothing when the message is not
-    // a bridge call (it is dropped and its promise never settles).
-    std::optional<std::string> traiter(std::string_view message);
+    // and returns the reply to give later, or nothing when the message is not a
+    // bridge call (it is dropped and its promise never settles).
+    std::optional<Reponse> traiter(std::string_view message);
 
     // Reply queue: filled from any thread, emptied by the main loop in order.
     void enfiler(std::function<void()> tache);

@@ -387,12 +387,8 @@ namespace {
 // become U+FFFD, so that the page still gets a text to judge instead of an error.
 json texteJson(std::string texte) {
     json j = std::move(texte);
-    try {
-        (void)j.dump();
-        return j;
-    } catch (const json::type_error&) {
-        return json::parse(j.dump(-1, ' ', false, json::error_handler_t::replace));
-    }
+    if (utf8Valide(j.get_ref<const std::string&>())) return j;
+    return json::parse(j.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 } // namespace

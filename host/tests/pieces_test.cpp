@@ -152,8 +152,11 @@ struct Appels {
     nlohmann::json appeler(const std::string& methode, nlohmann::json params) {
         const auto script = pont.traiter(
             nlohmann::json{{"id", ++numero}, {"method", methode}, {"params", std::move(params)}}.dump());
+        // A long text result comes as it is, after the id and a line break.
+        if (script->genre == tavolin::Pont::Reponse::Genre::Texte)
+            return nlohmann::json(script->contenu.substr(script->contenu.find('\n') + 1));
         const std::string debut = "window._rpc[" + std::to_string(numero) + "].";
-        const std::string& s = *script;
+        const std::string& s = script->contenu;
         const bool reussi = s.compare(debut.size(), 7, "resolve") == 0;
         const auto ouverture = s.find('(') + 1;
         const auto valeur = nlohmann::json::parse(s.substr(ouverture, s.find("); window") - ouverture));

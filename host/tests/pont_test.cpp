@@ -31,7 +31,7 @@ std::string rejete(int id, const std::string& messageJson) {
 TEST_F(PontLie, unAppelTexteEstTransmisEtResoluParNull) {
     auto r = pont.traiter(R"({"id":1,"method":"elvOuvrir","params":["mailto:a@b.fr?subject=Devis%20D-12"]})");
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, resolu(1));
+    EXPECT_EQ(r->contenu, resolu(1));
     EXPECT_EQ(recus, std::vector<std::string>{"mailto:a@b.fr?subject=Devis%20D-12"});
 }
 
@@ -44,7 +44,7 @@ TEST_F(PontLie, lesTextesNonAsciiArriventIntacts) {
 TEST_F(PontLie, nullPasseLeTexteVide) {
     auto r = pont.traiter(R"({"id":4,"method":"elvOuvrir","params":[null]})");
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, resolu(4));
+    EXPECT_EQ(r->contenu, resolu(4));
     EXPECT_EQ(recus, std::vector<std::string>{""});
 }
 
@@ -52,7 +52,7 @@ TEST_F(PontLie, unNombreDArgumentsFauxEstRejeteSansAppel) {
     for (const char* params : {"[]", R"(["https://a.fr","https://b.fr"])"}) {
         auto r = pont.traiter(std::string(R"({"id":2,"method":"elvOuvrir","params":)") + params + "}");
         ASSERT_TRUE(r) << params;
-        EXPECT_EQ(*r, rejete(2, "\"function arguments mismatch\"")) << params;
+        EXPECT_EQ(r->contenu, rejete(2, "\"function arguments mismatch\"")) << params;
     }
     EXPECT_TRUE(recus.empty());
 }
@@ -69,7 +69,7 @@ TEST_F(PontLie, unArgumentDUnAutreTypeEstRejeteAvecLeMessageDuDecodeur) {
     for (const auto& c : cas) {
         auto r = pont.traiter(std::string(R"({"id":3,"method":"elvOuvrir","params":[)") + c.argument + "]}");
         ASSERT_TRUE(r) << c.argument;
-        EXPECT_EQ(*r,
+        EXPECT_EQ(r->contenu,
                   rejete(3, std::string("\"[json.exception.type_error.302] type must be string, but is ") +
                                 c.type + "\""))
             << c.argument;
@@ -80,7 +80,7 @@ TEST_F(PontLie, unArgumentDUnAutreTypeEstRejeteAvecLeMessageDuDecodeur) {
 TEST_F(PontLie, uneMethodeInconnueEstResolueParNullSansRienAppeler) {
     auto r = pont.traiter(R"({"id":9,"method":"autre","params":[1,2,3]})");
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, resolu(9));
+    EXPECT_EQ(r->contenu, resolu(9));
     EXPECT_TRUE(recus.empty());
 }
 
@@ -112,7 +112,7 @@ TEST_F(PontLie, unTexteQuiSuitLEnveloppeArriveTelQuel) {
     auto r = pont.traiter(R"({"id":6,"method":"elvOuvrir","params":[null],"suite":0})" + std::string("\n") +
                           texte);
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, resolu(6));
+    EXPECT_EQ(r->contenu, resolu(6));
     EXPECT_EQ(recus, std::vector<std::string>{texte});
     recus.clear();
     for (const std::string& message : {
@@ -129,14 +129,73 @@ TEST_F(PontLie, unTexteQuiSuitLEnveloppeArriveTelQuel) {
 }
 
 TEST_F(PontLie, lIdentifiantEstRecopieTelQuel) {
-    EXPECT_EQ(*pont.traiter(R"({"id":123456789012,"method":"elvOuvrir","params":["tel:0600000000"]})"),
-              "window._rpc[123456789012].resolve(null); window._rpc[123456789012] = undefined");
+    EXPECT_EQ(
+        pont.traiter(R"({"id":123456789012,"method":"elvOuvrir","params":["tel:0600000000"]})")->contenu,
+        "window._rpc[123456789012].resolve(null); window._rpc[123456789012] = undefined");
 }
 
 TEST(Pont, uneErreurDeLaFonctionLieeDevientUnRejet) {
     Pont pont;
     pont.lier("f", [](const std::string&) { throw std::runtime_error("refus \"net\"\n"); });
-    EXPECT_EQ(*pont.traiter(R"({"id":5,"method":"f","params":["x"]})"), rejete(5, R"("refus \"net\"\n")"));
+    EXPECT_EQ(pont.traiter(R"({"id":5,"method":"f","params":["x"]})")->contenu,
+              rejete(5, R"("refus \"net\"\n")"));
+}
+
+// A long text result is no script: the page gets it as a value, after its
+// call's id and a line break, with nothing escaped. A short one, or one that
+// no platform could hand over as it is, stays a reply script.
+TEST(Pont, unLongTexteResultatEstRemisTelQuelApresLIdentifiant) {
+    Pont pont;
+    std::string texte;
+    pont.lier("lire", 0, [&texte](const nlohmann::json&) { return nlohmann::json(texte); });
+    const std::string difficile =
+        "\"cit\u00e9\" \\ \\\" \n\r\t \u2028\u2029 \U0001F600 \u00a0\u202f </script> ";
+    const std::string appel = R"({"id":8,"method":"lire","params":[]})";
+    std::string long_;
+    while (long_.size() <= 4096) long_ += difficile;
+    texte = long_;
+    auto r = pont.traiter(appel);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->genre, Pont::Reponse::Genre::Texte);
+    EXPECT_EQ(r->contenu, "8\n" + long_);
+
+    const struct {
+        const char* nom;
+        std::string texte;
+    } scripts[] = {{"court", difficile},
+                   {"avec un NUL", long_ + std::string(1, '\0')},
+                   {"pas de l'UTF-8", long_ + "\xff"}};
+    for (const auto& c : scripts) {
+        texte = c.texte;
+        r = pont.traiter(appel);
+        ASSERT_TRUE(r) << c.nom;
+        EXPECT_EQ(r->genre, Pont::Reponse::Genre::Script) << c.nom;
+        EXPECT_EQ(r->contenu.rfind("window._rpc[8].", 0), 0u) << c.nom;
+    }
+}
+
+TEST(Pont, utf8Valide) {
+    const struct {
+        std::string texte;
+        bool valide;
+    } cas[] = {
+        {"", true},
+        {"abc\n", true},
+        {std::string(1, '\0'), true},
+        {"\u00e9\u00a0\u2028\U0001F600\U0010FFFF", true},
+        {"\xc3", false},             // cut short
+        {"\xc3\x28", false},         // a continuation byte missing
+        {"\x80", false},             // a lone continuation byte
+        {"\xc0\xaf", false},         // overlong
+        {"\xe0\x80\xaf", false},     // overlong
+        {"\xf0\x80\x80\xaf", false}, // overlong
+        {"\xed\xa0\x80", false},     // a surrogate
+        {"\xf4\x90\x80\x80", false}, // past U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\xff", false},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(tavolin::utf8Valide(c.texte), c.valide) << testing::PrintToString(c.texte);
 }
 
 TEST(Pont, laFileRendSesTachesDansLOrdrePuisSeVide) {

@@ -446,7 +446,7 @@ struct RegistreParLePont : RegistreReel {
     tavolin::Pont pont;
     void SetUp() override { tavolin::lierRegistre(pont, registre); }
     std::string appel(const std::string& methode, const std::string& params) {
-        return *pont.traiter(R"({"id":1,"method":")" + methode + R"(","params":)" + params + "}");
+        return pont.traiter(R"({"id":1,"method":")" + methode + R"(","params":)" + params + "}")->contenu;
     }
     static std::string resolu(const std::string& valeur) {
         return "window._rpc[1].resolve(" + valeur + "); window._rpc[1] = undefined";
@@ -475,6 +475,23 @@ TEST_F(RegistreParLePont, lesMethodesDonnentLeursResultatsEnJson) {
 TEST_F(RegistreParLePont, unFichierQuiNEstPasDeLUtf8SeLitAvecDesCaracteresDeRemplacement) {
     ecrire(registre.chemin(), "{\"devis\":\xff\xfe[");
     EXPECT_EQ(appel("elvLireRegistre", "[]"), resolu("\"{\\\"devis\\\":\uFFFD\uFFFD[\""));
+}
+
+// A whole record is no script for the page to compile: it comes as it is,
+// mended when damaged.
+TEST_F(RegistreParLePont, unGrandRecordArriveTelQuelEtUnAbimeRepare) {
+    std::string texte = "{\"revision\":2,\"devis\":[";
+    for (int i = 0; i < 200; ++i) texte += R"({"client":"Mme \"Lef\u00e8vre\" \\ \u2028 \ud83d\ude00"},)";
+    texte += "{}]}";
+    ecrire(registre.chemin(), texte);
+    const auto r = pont.traiter(R"({"id":4,"method":"elvLireRegistre","params":[]})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->genre, tavolin::Pont::Reponse::Genre::Texte);
+    EXPECT_EQ(r->contenu, "4\n" + texte);
+
+    ecrire(registre.chemin(), texte + "\xff");
+    EXPECT_EQ(pont.traiter(R"({"id":5,"method":"elvLireRegistre","params":[]})")->contenu,
+              "5\n" + texte + "\uFFFD");
 }
 
 TEST_F(RegistreParLePont, lesErreursRejettentLaPromesse) {

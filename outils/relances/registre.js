@@ -278,8 +278,13 @@ export function rattraperFichier(etat, fichier) {
   suivre(new Promise((fini) => {
     apresImage(() => {
       ecrireMaintenant();
-      aLaSuite(() => window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false)))
-        .then(fini);
+      aLaSuite(() => {
+        // A save written just before (the start's pass) carried this record or a
+        // newer one: the whole text is not made and sent again for nothing.
+        if (revisionDe(etat) <= envoyee) return undefined;
+        envoyee = revisionDe(etat);
+        return window.elvEcrireRegistre(texteRegistre(etat), revisionDe(etat)).catch(() => signalerEchec(false));
+      }).then(fini);
     });
   }));
 }

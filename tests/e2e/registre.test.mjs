@@ -133,3 +133,36 @@ test("un record au-delà du quota du stockage est gardé entier dans le fichier 
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
+
+test('un record long aux textes difficiles arrive intact du fichier à la page de la fenêtre', async () => {
+  const home = mkdtempSync(join(tmpdir(), 'tavolin-home-'));
+  // Long enough to cross the bridge as a value, with every character that a
+  // JSON string or a script would have to escape or could take for something else.
+  const difficiles = ['Mme "Lefèvre"', 'C:\\chantier\\\\ "x"', 'ligne\u2028séparée\u2029paragraphe',
+    'émoji 😀👷🏽‍♀️', 'prix\u00a0: 1\u202f200\u00a0€', '</script><!--', 'deux\nlignes\ttab', "l'apostrophe"];
+  const r = record(7);
+  r.devis = Array.from({ length: 80 }, (_, i) => ({
+    ...r.devis[i % 2], id: 'e' + i, numero: 'D-' + i, client: difficiles[i % difficiles.length] + ' ' + i,
+    objet: difficiles[(i + 3) % difficiles.length],
+  }));
+  try {
+    poserFichier(home, r);
+    const hote = await demarrerHote({ home });
+    aArreter = hote;
+    const id = await attendreFenetre(TITRE, hote.enfant);
+    await attendreDessin(id);
+    // The pass saved what the page took, in the file and in the engine's storage.
+    const attendus = r.devis.map((d) => [d.client, d.objet]);
+    const f = await attendreFichier(home, (x) => x.revision === 8);
+    assert.deepEqual(f.devis.map((d) => [d.client, d.objet]), attendus);
+    let local;
+    for (let i = 0; i < 100 && !local; i++, await attendre(100)) local = lireEtat(home, hote.port);
+    assert.deepEqual(local.devis.map((d) => [d.client, d.objet]), attendus);
+    fermer(id);
+    assert.deepEqual(await hote.fin, { code: 0, signal: null });
+    await hote.arreter();
+  } finally {
+    await aArreter?.arreter();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  }
+});

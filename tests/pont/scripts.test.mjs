@@ -10,6 +10,7 @@ import { createInterface } from 'node:readline';
 import { dirname, join } from 'node:path';
 import { EXECUTABLE } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { donnerReponse } from '../outils/pont.mjs';
 
 const PAGE = `<!doctype html><meta charset="utf-8"><title>essai</title>
 <body>
@@ -85,7 +86,7 @@ before(async () => {
     // The reply runs once the page's call has returned, as the host's loop does.
     pont.traiter(texte).then((r) => {
       recu.recus = r.recus;
-      if (r.reponse) return page.evaluate(r.reponse);
+      return donnerReponse(page, r);
     }).catch(() => {});
   });
   // In the window the shim posts to the web view; here it goes to the pipe.

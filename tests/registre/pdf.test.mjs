@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { donnerReponse } from '../outils/pont.mjs';
 import { quand } from '../outils/attente.mjs';
 import { fabriquerPdfs } from '../outils/pdf.mjs';
 
@@ -82,7 +83,7 @@ async function ouvrir(etat) {
       const r = JSON.parse((await lignes.next()).value);
       recus.push(...r.recus);
       courriels.push(...r.courriels);
-      if (r.reponse) await page.evaluate(r.reponse);
+      await donnerReponse(page, r);
     }).catch(() => {});
   });
   await page.addInitScript({ content: 'window.external={invoke:s=>window.versHote(s)}' });

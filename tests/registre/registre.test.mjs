@@ -12,6 +12,7 @@ import { dirname, join } from 'node:path';
 import { EXECUTABLE, RACINE } from '../outils/hote.mjs';
 import { remplir } from '../outils/disque.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
+import { donnerReponse } from '../outils/pont.mjs';
 import { serveurEssai } from '../kit/serveur-essai.mjs';
 
 const N = '\u00a0';
@@ -64,7 +65,13 @@ function demarrerPont(dossier, montage) {
   let suite = Promise.resolve();
   return {
     scripts: lignes.next().then((l) => JSON.parse(l.value)),
+    // Each call's method and first number (a write's revision), in order.
+    appels: [],
     traiter(message) {
+      try {
+        const { method, params } = JSON.parse(message.split('\n')[0]);
+        this.appels.push([method, ...params.filter((x) => typeof x === 'number')]);
+      } catch { /* not a call */ }
       suite = suite.then(async () => {
         enfant.stdin.write(JSON.stringify(message) + '\n');
         return JSON.parse((await lignes.next()).value);
@@ -105,7 +112,7 @@ async function ouvrir({ pont = true, fichier, local, dossier, montage } = {}) {
     aFermer.push(() => p.fermer());
     const scripts = await p.scripts;
     await page.exposeFunction('versHote', (texte) => {
-      p.traiter(texte).then((r) => r.reponse && page.evaluate(r.reponse)).catch(() => {});
+      p.traiter(texte).then((r) => donnerReponse(page, r)).catch(() => {});
     });
     await page.addInitScript({ content: 'window.external={invoke:s=>window.versHote(s)}' });
     await page.addInitScript({ content: scripts.stub });
@@ -171,6 +178,15 @@ test("le record du fichier est pris sans un mot quand le stockage n'en a pas, et
   assert.match(await page.locator('#liste-devis').innerText(), /Atelier Mercier/);
   assert.equal(await toast(page), null);
   assert.deepEqual(erreurs, []);
+});
+
+test("un stockage plus récent que le fichier et la boucle du jour : le fichier reçoit le record une fois, pas deux", async () => {
+  const { page, dossier, pont } = await ouvrir({ local: record(5, 'Stockage'), fichier: record(3, 'Fichier') });
+  const f = await attendreFichier(dossier, (r) => r.revision === 6);
+  assert.deepEqual(clients(f), ['Stockage']);
+  await attendre(500);
+  assert.deepEqual(pont.appels.filter(([m]) => m === 'elvEcrireRegistre'), [['elvEcrireRegistre', 6]]);
+  await page.close();
 });
 
 test('le plus récent des deux gagne ; le fichier est mis à jour d\'après un stockage plus récent', async (t) => {

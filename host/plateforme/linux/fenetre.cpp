@@ -462,6 +462,17 @@ void FenetreWeb::executerScript(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void FenetreWeb::remettre(const std::string& texte) {
+    if (!impl->vue) return;
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, "texte", g_variant_new_string(texte.c_str()));
+    // The body is a few bytes to compile; the text arrives as the function's argument.
+    webkit_web_view_call_async_javascript_function(
+        impl->vue, "if (window.external && window.external.recevoir) window.external.recevoir(texte);", -1,
+        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void FenetreWeb::reveiller() {
     // Thread-safe; the source runs from the main loop once the current event is over,
     // and sources of one priority run in the order they were added.

@@ -418,6 +418,11 @@ void FenetreWeb::executerScript(const std::string& script) {
     impl->vue->ExecuteScript(versUtf16(script).c_str(), nullptr);
 }
 
+void FenetreWeb::remettre(const std::string& texte) {
+    // Received by the shim's message listener, which passes it on.
+    impl->vue->PostWebMessageAsString(versUtf16(texte).c_str());
+}
+
 void FenetreWeb::reveiller() { PostThreadMessageW(impl->fil, REVEIL, 0, 0); }
 
 void FenetreWeb::naviguer(const std::string& adresse) {

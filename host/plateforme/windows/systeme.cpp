@@ -104,7 +104,11 @@ std::filesystem::path dossierDonnees() {
 }
 
 const std::string& shimMessage() {
-    static const std::string shim = "window.external={invoke:s=>window.chrome.webview.postMessage(s)}";
+    // The host posts nothing but the texts that FenetreWeb::remettre hands over.
+    static const std::string shim = "window.external={invoke:s=>window.chrome.webview.postMessage(s)};"
+                                    "(v=>{if(v)v.addEventListener('message',e=>{var x=window.external;"
+                                    "if(typeof e.data==='string'&&x&&x.recevoir)x.recevoir(e.data)})})"
+                                    "(window.chrome&&window.chrome.webview)";
     return shim;
 }
 

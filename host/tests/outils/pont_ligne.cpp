@@ -1,7 +1,8 @@
 // The bridge's host side on a pipe, for the browser tests of the page side:
 // prints the three document scripts as one JSON line, then reads one page
 // message per line (a JSON string) and answers each with one JSON line holding
-// the reply script (or null when the message is dropped) and the addresses the
+// the reply script (or null when the message is dropped), or the text to hand to
+// window.external.recevoir (a long text result), and the addresses the
 // bound `elvOuvrir` received. Nothing is opened. With a folder as argument, the
 // record's methods and the quotes' files are bound over that folder too, and
 // their stubs are printed; a file "opened" comes in the addresses, as
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
         recus.clear();
         courriels = json::array();
         auto reponse = pont.traiter(message.is_string() ? message.get<std::string>() : "");
-        std::cout << json{{"reponse", reponse ? json(*reponse) : json()},
+        const bool texte = reponse && reponse->genre == tavolin::Pont::Reponse::Genre::Texte;
+        std::cout << json{{"reponse", reponse && !texte ? json(reponse->contenu) : json()},
+                          {"texte", texte ? json(reponse->contenu) : json()},
                           {"recus", recus},
                           {"courriels", courriels}}
                          .dump()
