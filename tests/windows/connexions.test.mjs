@@ -1,12 +1,13 @@
 // The Windows build's page server under idle connections, under Wine: a local
 // program that opens hundreds of connections and sends nothing must not keep the
 // probe (a second start's only way to find the tool) or the page waiting, nor
-// make the tool grow a thread (and its stack) for each.
+// make the tool grow a thread (and its stack) for each; nor may readers that
+// never read hold their answers for good.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { get } from 'node:http';
 import { connect } from 'node:net';
-import { fenetres, preparerWine, quand, valider } from './wine.mjs';
+import { attendre, fenetres, preparerWine, quand, valider } from './wine.mjs';
 
 // A request on a connection of its own, as a second start's probe or a page
 // load makes it: a pooled connection from an earlier case may be one of the
@@ -31,6 +32,45 @@ function inactives(port, nombre) {
     const s = connect({ port, host: '127.0.0.1' }, () => ok(s));
     s.on('error', ko);
   })));
+}
+
+// Asks for the page `fois` times and reads nothing: the answers stall in the
+// socket once the buffers are full. Resolves with what came once reading
+// resumes: the bytes, and whether the server had ended the connection.
+function muette(port, fois) {
+  return new Promise((ok, ko) => {
+    const s = connect({ port, host: '127.0.0.1' }, () => {
+      s.pause();
+      s.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'.repeat(fois));
+      ok({
+        s,
+        lire() {
+          return new Promise((fin) => {
+            let octets = 0;
+            // Still open 30 s after every byte came: the server kept it.
+            let garde;
+            const veiller = () => {
+              clearTimeout(garde);
+              garde = setTimeout(() => fin({ octets, finie: false }), 30000);
+            };
+            s.on('data', (m) => {
+              octets += m.length;
+              veiller();
+            });
+            const finir = () => {
+              clearTimeout(garde);
+              fin({ octets, finie: true });
+            };
+            s.once('end', finir);
+            s.once('error', finir);
+            veiller();
+            s.resume();
+          });
+        },
+      });
+    });
+    s.on('error', ko);
+  });
 }
 
 describe('exécutable Windows sous Wine, connexions inactives', () => {
@@ -75,4 +115,25 @@ describe('exécutable Windows sous Wine, connexions inactives', () => {
       }
     });
   }
+
+  test("lecteurs qui ne lisent jamais : la sonde répond, et le délai d'écriture les ferme", async () => {
+    const page = await obtenir(port, '/');
+    const fois = 20; // far more than the socket buffers of a connection hold
+    const muettes = await Promise.all(Array.from({ length: 20 }, () => muette(port, fois)));
+    try {
+      // Long enough for every answer to stall, then past the 10 s write time-out.
+      await attendre(1000);
+      const sonde = await obtenir(port, '/elvarin-relances');
+      console.log(`sonde derrière 20 lecteurs muets : ${sonde.ms} ms`);
+      assert.equal(sonde.statut, 200);
+      await attendre(15000);
+      for (const m of muettes) {
+        const { octets, finie } = await m.lire();
+        assert.ok(finie, 'la connexion est fermée par le serveur');
+        assert.ok(octets < fois * page.taille, `${octets} octets reçus : toutes les réponses sont parties`);
+      }
+    } finally {
+      for (const m of muettes) m.s.destroy();
+    }
+  });
 });
