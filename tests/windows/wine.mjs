@@ -53,6 +53,8 @@ export async function preparerWine(plus = {}) {
     // The port of the range that a process of this prefix listens on, if any:
     // other copies of the tool (Linux or Wine) may start at the same moment.
     port: () => portDuPrefixe(env.WINEPREFIX),
+    // Whether a connection from this local port was made in this prefix.
+    aOuvert: (portLocal) => portsDuPrefixe(env.WINEPREFIX, false).includes(portLocal),
     // Resident memory in kB of the running executable (null once it is gone).
     resident: (exe = EXECUTABLE_WINDOWS) => residentDuPrefixe(env.WINEPREFIX, basename(exe)),
     async fermer() {
@@ -62,12 +64,13 @@ export async function preparerWine(plus = {}) {
   };
 }
 
-// Listening sockets on 127.0.0.1 (kernel's table), by inode.
-function ecoutes() {
+// Sockets on 127.0.0.1 (kernel's table) by inode, with their local port:
+// listening ones, or all.
+function prises(ecoute) {
   const parInode = new Map();
   for (const ligne of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
     const champs = ligne.trim().split(/\s+/);
-    if (champs.length < 10 || champs[3] !== '0A') continue; // LISTEN
+    if (champs.length < 10 || (ecoute && champs[3] !== '0A')) continue; // 0A: LISTEN
     const [ip, port] = champs[1].split(':');
     if (ip === '0100007F') parInode.set(champs[9], parseInt(port, 16));
   }
@@ -90,16 +93,22 @@ function processusDuPrefixe(prefixe) {
     .filter((pid) => lire(`/proc/${pid}/environ`, (c) => readFileSync(c, 'latin1'))?.includes(marque));
 }
 
-function portDuPrefixe(prefixe) {
-  const parInode = ecoutes();
+// The local ports of the TCP sockets that the prefix's processes hold.
+function portsDuPrefixe(prefixe, ecoute) {
+  const parInode = prises(ecoute);
+  const ports = [];
   for (const pid of processusDuPrefixe(prefixe)) {
     for (const fd of lire(`/proc/${pid}/fd`, readdirSync) ?? []) {
       const cible = lire(`/proc/${pid}/fd/${fd}`, readlinkSync);
       const port = parInode.get(/^socket:\[(\d+)\]$/.exec(cible ?? '')?.[1]);
-      if (PORTS.includes(port)) return port;
+      if (port !== undefined) ports.push(port);
     }
   }
-  return null;
+  return ports;
+}
+
+function portDuPrefixe(prefixe) {
+  return portsDuPrefixe(prefixe, true).find((p) => PORTS.includes(p)) ?? null;
 }
 
 // Resident memory in kB of the prefix's process running that program.
