@@ -36,6 +36,12 @@ namespace tavolin {
 // one that gives way at the cap is closed there and then. A connection gets a
 // thread of its own only while a request is read and answered; then it goes
 // back to the set, unless the peer asked for the end.
+//
+// The loop does as few calls per connection as it can: an accept, and a close
+// for the one that gives way. Under Wine each socket call is a round trip to
+// its server process, and a flood's newcomers queue in front of the probe: the
+// options of a connection are set by its thread, at its first request, so that
+// a connection that never asks for anything never pays for them.
 struct Serveur::Impl final {
     std::string_view page;
     std::string empreinte; // set before the loop starts
@@ -46,8 +52,12 @@ struct Serveur::Impl final {
     std::mutex verrou;
     std::condition_variable finies;
     Connexions connexions;
-    size_t enCours = 0;            // threads answering
-    std::vector<socket_t> retours; // given back by their threads, for the loop
+    size_t enCours = 0; // threads answering
+    struct Inactive {
+        socket_t sock;
+        bool reglee = false; // its options set, by a first turn
+    };
+    std::vector<Inactive> retours; // given back by their threads, for the loop
     bool arret = false;
     socket_t reveil = INVALID_SOCKET; // a datagram socket connected to itself
 
@@ -199,12 +209,18 @@ struct Serveur::Impl final {
 
     // On its own thread, from the loop: one turn of requests, then back to the
     // set or closed.
-    void tour(socket_t sock) {
+    void tour(Inactive c) {
+        const socket_t sock = c.sock;
+        if (!c.reglee) {
+            // Accepted sockets may inherit the listening socket's mode.
+            httplib::detail::set_nonblocking(sock, false);
+            plateforme::reglerConnexion(static_cast<std::intptr_t>(sock), DELAI_ECRITURE);
+        }
         const bool garder = servir(sock);
         std::unique_lock garde(verrou);
         // Told to leave meanwhile, or the server stops: closed here.
         if (garder && !arret && !connexions.partante(id(sock))) {
-            retours.push_back(sock);
+            retours.push_back({sock, true});
             reveiller();
         } else {
             connexions.retirer(id(sock));
@@ -218,25 +234,25 @@ struct Serveur::Impl final {
     }
 
     // Hands a connection to a thread; none to be had: closed at once.
-    void confier(socket_t sock) {
+    void confier(Inactive c) {
         {
             std::lock_guard garde(verrou);
             ++enCours;
         }
         try {
-            std::thread([this, sock] { tour(sock); }).detach();
+            std::thread([this, c] { tour(c); }).detach();
         } catch (const std::system_error&) {
             std::lock_guard garde(verrou);
-            connexions.retirer(id(sock));
+            connexions.retirer(id(c.sock));
             --enCours;
-            fermer(sock);
+            fermer(c.sock);
         }
     }
 
     void boucle() {
         const socket_t ecoute = prise;
         httplib::detail::set_nonblocking(ecoute, true);
-        std::vector<socket_t> attente;       // idle, owned by this loop
+        std::vector<Inactive> attente;       // idle, owned by this loop
         socket_t enSuspens = INVALID_SOCKET; // accepted, waiting for departures
         std::vector<pollfd> ensemble;
         for (;;) {
@@ -252,7 +268,7 @@ struct Serveur::Impl final {
                     if (!a.attendre) {
                         if (a.evincee) evincer(static_cast<socket_t>(*a.evincee), attente);
                         if (a.admise)
-                            attente.push_back(enSuspens);
+                            attente.push_back({enSuspens});
                         else
                             fermer(enSuspens);
                         enSuspens = INVALID_SOCKET;
@@ -265,47 +281,77 @@ struct Serveur::Impl final {
             const bool accepte = enSuspens == INVALID_SOCKET;
             if (accepte) ensemble.push_back({ecoute, POLLIN, 0});
             const size_t premier = ensemble.size();
-            for (socket_t s : attente) ensemble.push_back({s, POLLIN, 0});
+            for (const auto& c : attente) ensemble.push_back({c.sock, POLLIN, 0});
             if (plateforme::attendreSockets(ensemble.data(), ensemble.size()) < 0) continue;
 
             if (ensemble[0].revents) {
                 char tampon[64];
                 while (::recv(reveil, tampon, sizeof tampon, 0) > 0) {}
             }
-            // Bytes (or the end) on an idle connection: a thread reads them.
-            std::vector<socket_t> restent;
+            // Bytes on an idle connection: a thread reads them. Its end (or a
+            // reset) is taken here: a thread is dear to make (under Wine, tens
+            // of milliseconds on a busy machine), and a flood that ends would
+            // otherwise ask for hundreds in a row.
+            std::vector<Inactive> restent;
             for (size_t i = 0; i < attente.size(); ++i) {
-                if (ensemble[premier + i].revents)
-                    confier(attente[i]);
-                else
-                    restent.push_back(attente[i]);
+                const auto& c = attente[i];
+                if (!ensemble[premier + i].revents) {
+                    restent.push_back(c);
+                    continue;
+                }
+                switch (regarder(c.sock)) {
+                case Regard::Octets:
+                    confier(c);
+                    break;
+                case Regard::Rien:
+                    restent.push_back(c);
+                    break;
+                case Regard::Fin: {
+                    std::lock_guard garde(verrou);
+                    connexions.retirer(id(c.sock));
+                    httplib::detail::close_socket(c.sock);
+                    break;
+                }
+                }
             }
             attente = std::move(restent);
             if (accepte && ensemble[1].revents) accepter(ecoute, attente, enSuspens);
         }
-        for (socket_t s : attente) {
+        for (const auto& c : attente) {
             std::lock_guard garde(verrou);
-            connexions.retirer(id(s));
-            fermer(s);
+            connexions.retirer(id(c.sock));
+            fermer(c.sock);
         }
         if (enSuspens != INVALID_SOCKET) fermer(enSuspens);
     }
 
-    // Under the lock. An idle one is closed at once; one on its thread is shut
-    // down, which ends its read or write, and its thread closes it.
-    void evincer(socket_t sock, std::vector<socket_t>& attente) {
-        auto it = std::find(attente.begin(), attente.end(), sock);
+    enum class Regard { Octets, Fin, Rien };
+    // What an idle connection that the poll said ready holds, left in place.
+    static Regard regarder(socket_t sock) {
+        char octet;
+        const auto n = ::recv(sock, &octet, 1, MSG_PEEK);
+        if (n > 0) return Regard::Octets;
+        if (n < 0 && !httplib::detail::is_connection_error()) return Regard::Rien; // a false alarm
+        return Regard::Fin;
+    }
+
+    // Under the lock. An idle one is closed at once (a plain close: its end
+    // goes out all the same, in one call); one on its thread is shut down,
+    // which ends its read or write, and its thread closes it.
+    void evincer(socket_t sock, std::vector<Inactive>& attente) {
+        auto it = std::find_if(attente.begin(), attente.end(),
+                               [sock](const Inactive& c) { return c.sock == sock; });
         if (it != attente.end()) {
             attente.erase(it);
             connexions.retirer(id(sock));
-            fermer(sock);
+            httplib::detail::close_socket(sock);
         } else {
             httplib::detail::shutdown_socket(sock);
         }
     }
 
     // Takes every connection waiting in the queue.
-    void accepter(socket_t ecoute, std::vector<socket_t>& attente, socket_t& enSuspens) {
+    void accepter(socket_t ecoute, std::vector<Inactive>& attente, socket_t& enSuspens) {
         for (bool premier = true; enSuspens == INVALID_SOCKET; premier = false) {
             const socket_t sock = ::accept(ecoute, nullptr, nullptr);
             if (sock == INVALID_SOCKET) {
@@ -314,9 +360,6 @@ struct Serveur::Impl final {
                 if (premier) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return;
             }
-            // Accepted sockets may inherit the listening socket's mode.
-            httplib::detail::set_nonblocking(sock, false);
-            plateforme::reglerConnexion(static_cast<std::intptr_t>(sock), DELAI_ECRITURE);
             std::lock_guard garde(verrou);
             const auto a = connexions.admettre(id(sock), maintenant());
             if (a.attendre) {
@@ -325,7 +368,7 @@ struct Serveur::Impl final {
             }
             if (a.evincee) evincer(static_cast<socket_t>(*a.evincee), attente);
             if (a.admise)
-                attente.push_back(sock);
+                attente.push_back({sock});
             else
                 fermer(sock);
         }
@@ -349,7 +392,7 @@ struct Serveur::Impl final {
         std::unique_lock verrouille(verrou);
         for (auto s : connexions.toutes()) httplib::detail::shutdown_socket(static_cast<socket_t>(s));
         finies.wait(verrouille, [this] { return enCours == 0; });
-        for (socket_t s : retours) fermer(s);
+        for (const auto& c : retours) fermer(c.sock);
         retours.clear();
         if (reveil != INVALID_SOCKET) httplib::detail::close_socket(reveil);
         reveil = INVALID_SOCKET;

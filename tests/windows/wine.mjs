@@ -2,12 +2,13 @@
 // run, and Wine's way out to the system's handlers (xdg-open) replaced by a stub
 // that records the addresses it receives.
 import { execFile, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { promisify } from 'node:util';
 import { attendre, quand } from '../outils/attente.mjs';
 import { chercherFenetres } from '../outils/x11.mjs';
+import { PORTS } from '../outils/hote.mjs';
 import { EXECUTABLE_WINDOWS } from './executable.mjs';
 
 const executer = promisify(execFile);
@@ -49,11 +50,75 @@ export async function preparerWine(plus = {}) {
       const fin = new Promise((r) => enfant.once('exit', (code, signal) => r({ code, signal })));
       return { enfant, fin };
     },
+    // The port of the range that a process of this prefix listens on, if any:
+    // other copies of the tool (Linux or Wine) may start at the same moment.
+    port: () => portDuPrefixe(env.WINEPREFIX),
+    // Whether a connection from this local port was made in this prefix.
+    aOuvert: (portLocal) => portsDuPrefixe(env.WINEPREFIX, false).includes(portLocal),
+    // Resident memory in kB of the running executable (null once it is gone).
+    resident: (exe = EXECUTABLE_WINDOWS) => residentDuPrefixe(env.WINEPREFIX, basename(exe)),
     async fermer() {
       await executer('wineserver', ['-k'], { env }).catch(() => {});
       rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
     },
   };
+}
+
+// Sockets on 127.0.0.1 (kernel's table) by inode, with their local port:
+// listening ones, or all.
+function prises(ecoute) {
+  const parInode = new Map();
+  for (const ligne of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const champs = ligne.trim().split(/\s+/);
+    if (champs.length < 10 || (ecoute && champs[3] !== '0A')) continue; // 0A: LISTEN
+    const [ip, port] = champs[1].split(':');
+    if (ip === '0100007F') parInode.set(champs[9], parseInt(port, 16));
+  }
+  return parInode;
+}
+
+function lire(chemin, lecteur = readFileSync) {
+  try {
+    return lecteur(chemin);
+  } catch {
+    return null; // a process that ended meanwhile, or not ours to read
+  }
+}
+
+// The processes started in this prefix (wineserver and the helpers included).
+function processusDuPrefixe(prefixe) {
+  const marque = `WINEPREFIX=${prefixe}\0`;
+  return readdirSync('/proc')
+    .filter((n) => /^\d+$/.test(n))
+    .filter((pid) => lire(`/proc/${pid}/environ`, (c) => readFileSync(c, 'latin1'))?.includes(marque));
+}
+
+// The local ports of the TCP sockets that the prefix's processes hold.
+function portsDuPrefixe(prefixe, ecoute) {
+  const parInode = prises(ecoute);
+  const ports = [];
+  for (const pid of processusDuPrefixe(prefixe)) {
+    for (const fd of lire(`/proc/${pid}/fd`, readdirSync) ?? []) {
+      const cible = lire(`/proc/${pid}/fd/${fd}`, readlinkSync);
+      const port = parInode.get(/^socket:\[(\d+)\]$/.exec(cible ?? '')?.[1]);
+      if (port !== undefined) ports.push(port);
+    }
+  }
+  return ports;
+}
+
+function portDuPrefixe(prefixe) {
+  return portsDuPrefixe(prefixe, true).find((p) => PORTS.includes(p)) ?? null;
+}
+
+// Resident memory in kB of the prefix's process running that program.
+function residentDuPrefixe(prefixe, programme) {
+  for (const pid of processusDuPrefixe(prefixe)) {
+    if (!lire(`/proc/${pid}/cmdline`, (c) => readFileSync(c, 'utf8'))?.includes(programme)) continue;
+    const ligne = lire(`/proc/${pid}/status`, (c) => readFileSync(c, 'utf8'))?.match(/^VmRSS:\s+(\d+) kB$/m);
+    if (ligne) return Number(ligne[1]);
+  }
+  return null;
 }
 
 // X windows whose title matches the pattern (xdotool's regular expression).

@@ -111,6 +111,39 @@ describe('exécutable Windows sous Wine', () => {
       assert.deepEqual(wine.ouvertes(), []);
     });
 
+    test('le dossier tenu : un second démarrage le dit avant de sonder la plage', async (t) => {
+      // The folder's lock speaks first: the free ports of the range, listened
+      // on here, see no probe from this prefix (other copies of the tool may
+      // start meanwhile and probe them).
+      const dossier = readdirSync(join(wine.env.WINEPREFIX, 'drive_c/users'))
+        .map((u) => join(wine.env.WINEPREFIX, 'drive_c/users', u, 'AppData/Local/Elvarin/Tavolin'))
+        .find((d) => existsSync(d));
+      assert.ok(existsSync(join(dossier, 'tavolin.verrou')), 'le fichier tavolin.verrou');
+      const sondes = [];
+      const ecouteurs = [];
+      for (const p of PORTS.filter((p) => p !== port)) {
+        const s = createServer((requete, r) => {
+          if (wine.aOuvert(requete.socket.remotePort)) sondes.push(p);
+          r.writeHead(404).end();
+        });
+        if (await new Promise((r) => s.once('error', () => r(false)).listen(p, '127.0.0.1', () => r(true)))) ecouteurs.push(s);
+      }
+      if (ecouteurs.length === 0) return t.skip('aucun port libre dans la plage');
+      try {
+        const second = wine.lancer();
+        const boite = await nouvelleFenetre(BOITE, [boiteMoteur]);
+        await valider(boite);
+        assert.deepEqual(await second.fin, { code: 0, signal: null });
+        assert.deepEqual(sondes, []);
+        assert.equal((await fenetres(FENETRE)).length, 1);
+      } finally {
+        for (const s of ecouteurs) {
+          s.closeAllConnections();
+          s.close();
+        }
+      }
+    });
+
     test("la boîte fermée, la version en ligne part au gestionnaire d'adresses, puis sortie avec 0", async () => {
       await valider(boiteMoteur);
       assert.deepEqual(await premier.fin, { code: 0, signal: null });
