@@ -19,6 +19,15 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/deps/json")
 file(CREATE_LINK "${JSON_DEBIAN}/nlohmann" "${CMAKE_BINARY_DIR}/deps/json/nlohmann" SYMBOLIC)
 include_directories(SYSTEM "${CMAKE_BINARY_DIR}/deps/json")
 
+# The whole program optimised at the link: the PE linker keeps every function
+# that has unwind data, used or not, so --gc-sections drops next to nothing here;
+# the link-time optimiser leaves out what nothing calls before any section is
+# made (cpp-httplib's server and client, which its header emits in every file
+# that includes it, and their std::regex). -O2: -O3's larger code buys nothing
+# for a host that mostly waits.
+set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 list(REMOVE_ITEM SOURCES_PLATEFORME "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
 add_library(tavolin-plateforme-windows STATIC ${SOURCES_PLATEFORME})
@@ -36,10 +45,11 @@ target_link_options(tavolin-plateforme-windows INTERFACE -static -static-libgcc 
 # archive member it would come too early on the link line to be picked.
 set(TAVOLIN_EXE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
 # Its functions under MSVC's names stay in one text section: a section named
-# after each would carry those names, which the assembler refuses.
+# after each would carry those names, which the assembler refuses; nor can the
+# link-time optimiser write them out again.
 set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp" PROPERTIES
   COMPILE_DEFINITIONS "UNICODE;_UNICODE;WIN32_LEAN_AND_MEAN;NOMINMAX"
-  COMPILE_OPTIONS "-fno-function-sections;-fno-data-sections")
+  COMPILE_OPTIONS "-fno-function-sections;-fno-data-sections;-fno-lto")
 
 # Resources: the icon's five images drawn from the committed drawing, the
 # manifest and the version block.
