@@ -211,7 +211,9 @@ function ecrireFichier(p) {
   );
 }
 
-// After the next frame is drawn; a hidden page draws none, hence the delay.
+// After the next frame is drawn, in the idle moment that follows it where the
+// engine has one, so that a click or key that comes meanwhile is handled
+// first; a hidden page draws none, hence the delay.
 function apresImage(f) {
   let fait = false;
   const une = () => {
@@ -220,7 +222,10 @@ function apresImage(f) {
       f();
     }
   };
-  requestAnimationFrame(() => setTimeout(une, 0));
+  const auRepos = typeof globalThis.requestIdleCallback === 'function'
+    ? () => requestIdleCallback(une, { timeout: 50 })
+    : () => setTimeout(une, 0);
+  requestAnimationFrame(auRepos);
   setTimeout(une, 100);
 }
 
