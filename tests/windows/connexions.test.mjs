@@ -88,8 +88,10 @@ describe('exécutable Windows sous Wine, connexions inactives', () => {
     }, 'la sonde');
   });
   after(async () => {
-    // The missing-runtime box keeps the tool (and its server) up until dismissed.
-    const [boite] = await fenetres('^Tavolin$');
+    // The missing-runtime box keeps the tool (and its server) up until dismissed;
+    // on a busy machine it may still be on its way.
+    const boite = lancement && await quand(async () => (await fenetres('^Tavolin$'))[0], 'la boîte « Tavolin »', 60000)
+      .catch(() => null);
     if (boite) await valider(boite);
     await lancement?.fin;
     await wine?.fermer();
