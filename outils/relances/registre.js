@@ -211,9 +211,7 @@ function ecrireFichier(p) {
   );
 }
 
-// After the next frame is drawn, in the idle moment that follows it where the
-// engine has one, so that a click or key that comes meanwhile is handled
-// first; a hidden page draws none, hence the delay.
+// After the next frame is drawn; a hidden page draws none, hence the delay.
 function apresImage(f) {
   let fait = false;
   const une = () => {
@@ -222,10 +220,7 @@ function apresImage(f) {
       f();
     }
   };
-  const auRepos = typeof globalThis.requestIdleCallback === 'function'
-    ? () => requestIdleCallback(une, { timeout: 50 })
-    : () => setTimeout(une, 0);
-  requestAnimationFrame(auRepos);
+  requestAnimationFrame(() => setTimeout(une, 0));
   setTimeout(une, 100);
 }
 
