@@ -19,7 +19,9 @@ function photo(id, fichier) {
 }
 function ecart(id, repos) {
   const r = spawnSync('compare', ['-metric', 'AE', repos, photo(id, `${repos}.maintenant.png`), 'null:'], { encoding: 'utf8' });
-  return Number.parseFloat(r.stderr) || Infinity;
+  // Identical pictures differ by 0, which is no failure to read.
+  const pixels = Number.parseFloat(r.stderr);
+  return Number.isNaN(pixels) ? Infinity : pixels;
 }
 const IMMOBILE = 100;
 
@@ -33,8 +35,14 @@ test('« + Devis » ouvert en haut puis fermé par Échap, « Annuler » ou « �
     const avecFenetre = (page) => page.click('[data-action="ajouter"]');
     const annuler = await position(hote.url, '#form-devis [data-fermer]', { avant: avecFenetre });
     const croix = await position(hote.url, '.fermer', { avant: avecFenetre });
-    await attendre(1500);
+    // The resting picture, once the page has stopped changing (fonts, the total's count).
     const repos = photo(id, join(mkdtempSync(join(tmpdir(), 'tavolin-focus-')), 'repos.png'));
+    await quand(async () => {
+      await attendre(1000);
+      const immobile = ecart(id, repos) <= IMMOBILE;
+      if (!immobile) photo(id, repos);
+      return immobile;
+    }, 'la page immobile', 30000, 0);
 
     const fermetures = [
       ['Échap', () => touche(id, 'Escape')],
