@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerHote } from '../outils/hote.mjs';
+import { supprimerDossier } from '../outils/attente.mjs';
 import { remplir } from '../outils/disque.mjs';
 import { attendre, attendreDessin, attendreFenetre, cliquer, fermer, geometrie, quand, TITRE } from './bureau.mjs';
 import { lancerNavigateur } from '../outils/navigateur.mjs';
@@ -93,7 +94,7 @@ test("un dossier de données sur un tmpfs plein : l'écriture refusée affiche u
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
   } finally {
     await hote?.arreter();
-    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+    await supprimerDossier(home);
   }
 });
 
@@ -120,6 +121,6 @@ test("un fichier de record inutilisable est mis de côté entier, et l'outil dé
     assert.deepEqual(await hote.fin, { code: 0, signal: null });
   } finally {
     await hote?.arreter();
-    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+    await supprimerDossier(home);
   }
 });
