@@ -2,8 +2,9 @@
 // real executable: opening it (figures worked out, window drawn and laid out)
 // and changing its period, each beside the floor of the same run, one plain
 // loop over the same quotes computing the same sums. The main screen behind
-// is drawn from the same quotes; making it inert, part of the opening, is
-// also timed alone. Figures only; nothing here fails on time.
+// is drawn from the same quotes; making it inert, which the window does in
+// the task after its first frame, is timed apart. Figures only; nothing here
+// fails on time.
 import { buildSync } from 'esbuild';
 import { resolve } from 'node:path';
 import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
@@ -135,7 +136,7 @@ function mesurer({ n, tours }) {
     faire();
     return performance.now() - t0;
   };
-  // What the window makes inert behind it, timed alone once the window is open.
+  // What the window makes inert behind it, after the frame that shows it.
   const derriere = Array.from(document.body.children).filter((e) => e.id !== 'fenetre-zone'
     && e.tagName !== 'SCRIPT' && !e.classList.contains('toast-zone'));
   const inerte = (oui) => {
@@ -143,7 +144,8 @@ function mesurer({ n, tours }) {
     mise();
   };
   // The measures take turns in each round, so that a machine busy with
-  // something else slows them alike.
+  // something else slows them alike. Each round runs as one task, as an
+  // opening does: the page behind turns inert only after a frame.
   const t = { plancher: [], calcul: [], ouverture: [], periode: [], inerte: [] };
   for (let k = 0; k < tours; k++) {
     // Whichever runs first after the previous round's markup may pay for
@@ -154,8 +156,8 @@ function mesurer({ n, tours }) {
     if (!(k % 2)) calcul();
     t.ouverture.push(temps(() => { ouvrirResultats(); mise(); }));
     t.periode.push(temps(() => { document.querySelector('[data-periode="tout"]').click(); mise(); }));
-    inerte(false);
     t.inerte.push(temps(() => inerte(true)));
+    inerte(false);
     // Closing gives the page back its focus and clicks: laid out at once, so
     // that the next opening is not charged with it.
     fermerFenetre();
@@ -182,7 +184,7 @@ try {
   ligne('chiffres seuls (fonction pure)', mesures.calcul);
   ligne('ouverture de la fenêtre', mesures.ouverture);
   ligne('changement de période (Tout)', mesures.periode);
-  ligne('dont la page derrière rendue inerte', mesures.inerte);
+  ligne('page derrière rendue inerte (après l\'image)', mesures.inerte);
   if (mesures.ecarts) console.log(`  le plancher ne trouve pas les mêmes chiffres (${mesures.ecarts} écarts) : mesure à revoir`);
 } finally {
   await nav.fermer();

@@ -22,6 +22,9 @@ let retour = null;
 // The page behind an open window, made inert: no focus, click or reading
 // reaches it. The toasts stay outside, so that a refusal is still read.
 let isoles = [];
+// Counts the windows opened and closed, so that a page made inert late is
+// made so only for the window still open.
+let isolement = 0;
 
 function isoler() {
   for (const e of isoles) e.inert = false;
@@ -31,8 +34,23 @@ function isoler() {
 }
 
 function liberer() {
+  isolement += 1;
   for (const e of isoles) e.inert = false;
   isoles = [];
+}
+
+// A new window makes the page inert in the task after the frame that shows
+// it: every element of a long page is restyled for it, which would hold the
+// window back by as long, and nothing of it shows. Until then the veil takes
+// the pointer, the focus is in the window, Tab goes round inside it and
+// aria-modal keeps readers there. A window that replaces another finds the
+// page inert already.
+function isolerApresImage() {
+  if (isoles.length) return;
+  const tour = ++isolement;
+  requestAnimationFrame(() => setTimeout(() => {
+    if (tour === isolement && zone().querySelector('.fenetre')) isoler();
+  }, 0));
 }
 
 // Every window says it during a simulation: the settings, quotes or files
@@ -47,7 +65,7 @@ export function ouvrirFenetre(titre, corps, brancher) {
     + `<div class="fenetre-tete"><h2 class="titre-section" id="fenetre-titre">${titre}</h2>`
     + '<button type="button" class="fermer" data-fermer="1" aria-label="Fermer">×</button></div>'
     + `${note}${corps}</div></div>`;
-  isoler();
+  isolerApresImage();
   const fenetre = zone().querySelector('.fenetre');
   if (brancher) brancher(fenetre);
   const premier = fenetre.querySelector('input, textarea, select, button:not(.fermer)') || fenetre.querySelector('.fermer');

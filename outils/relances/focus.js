@@ -80,10 +80,23 @@ export function rendreFocus(cle) {
   if (a && a !== document.body && a.isConnected && actif(a)) return;
   const c = cible(cle);
   if (!c) return;
-  c.focus();
+  // Scrolling it into view at once would lay out the page in the middle of the
+  // command; the frame lays it out anyway, and the control is shown then if
+  // it is out of sight.
+  c.focus({ preventScroll: true });
+  montrerAuCadre(c);
   if (cle.selection && c.matches(cle.selecteur) && typeof c.setSelectionRange === 'function') {
     c.setSelectionRange(...cle.selection);
   }
+}
+
+function montrerAuCadre(c) {
+  if (typeof requestAnimationFrame !== 'function') return;
+  requestAnimationFrame(() => {
+    if (document.activeElement !== c) return;
+    const r = c.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > window.innerHeight) c.scrollIntoView({ block: 'nearest' });
+  });
 }
 
 // The control a command started from, while it runs: a window opened by a

@@ -384,12 +384,20 @@ export function texteMessage(v) {
 
 const HAUTEUR_MAX = 420;
 
+// Where the engine sizes a text area to its text itself (the stylesheet's
+// `field-sizing`), no height is measured here: measuring lays out the page
+// in the middle of a click, once for the new areas and once more for the
+// focus. Elsewhere (WebKitGTK) the areas are measured as below.
+const tailleParMoteur = typeof CSS !== 'undefined' && typeof CSS.supports === 'function'
+  && CSS.supports('field-sizing', 'content');
+
 // While the text grows the area only follows what overflows it: going
 // through 'auto' at each keystroke would lay out the whole page below twice.
 // A shorter text may need less room, which only 'auto' tells.
 const longueurs = new WeakMap();
 const lignes = (texte) => texte.split('\n').length;
 export function ajusterHauteur(zone) {
+  if (tailleParMoteur) return;
   const avant = longueurs.get(zone);
   const apres = { n: zone.value.length, lignes: lignes(zone.value) };
   longueurs.set(zone, apres);
@@ -409,6 +417,7 @@ export function ajusterHauteur(zone) {
 const mesures = new WeakMap();
 const policesPretes = () => !document.fonts || document.fonts.status === 'loaded';
 export function remesurerMessages() {
+  if (tailleParMoteur) return;
   const polices = policesPretes();
   const perimees = Array.from(document.querySelectorAll('textarea.message')).filter((z) => {
     const m = mesures.get(z);
@@ -417,15 +426,17 @@ export function remesurerMessages() {
   if (perimees.length) ajusterHauteurs(perimees);
 }
 
-// Same sizing for many areas, with one layout for all instead of one per area.
-// A new area has no height of its own yet: it needs no 'auto' first.
+// Same sizing for many areas, with one layout for all instead of one per area:
+// every size is read before any height is written. A new area has no height
+// of its own yet: it needs no 'auto' first.
 function ajusterHauteurs(zones) {
+  if (tailleParMoteur || zones.length === 0) return;
   for (const z of zones) if (z.style.height) z.style.height = 'auto';
-  const hauteurs = Array.from(zones, (z) => Math.min(z.scrollHeight + 4, HAUTEUR_MAX));
-  const conditions = { polices: policesPretes() };
+  const lues = Array.from(zones, (z) => ({ hauteur: Math.min(z.scrollHeight + 4, HAUTEUR_MAX), largeur: z.clientWidth }));
+  const polices = policesPretes();
   zones.forEach((z, i) => {
-    z.style.height = `${hauteurs[i]}px`;
-    mesures.set(z, { ...conditions, largeur: z.clientWidth });
+    z.style.height = `${lues[i].hauteur}px`;
+    mesures.set(z, { polices, largeur: lues[i].largeur });
   });
 }
 

@@ -71,8 +71,10 @@ const focus = (page) => page.evaluate(() => {
   return e.id && !attrs ? `#${e.id}` : `${e.tagName.toLowerCase()}${attrs}`;
 });
 const dansFenetre = (page) => page.evaluate(() => !!document.activeElement?.closest('#fenetre-zone .fenetre'));
-const inertes = (page) => page.evaluate(() => Array.from(document.body.children)
-  .filter((e) => e.inert).map((e) => e.id || e.className || e.tagName));
+// Read once the frame that draws a new window has gone: the page behind turns
+// inert in the task after it.
+const inertes = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(
+  Array.from(document.body.children).filter((e) => e.inert).map((e) => e.id || e.className || e.tagName)), 0))));
 
 // Presses a control from the keyboard, as a user who got there by Tab.
 async function presser(page, sel) {
