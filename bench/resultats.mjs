@@ -1,66 +1,69 @@
 // The results window at 20,000 quotes, in Chromium on the page served by the
-// real executable: opening it (figures worked out, window drawn and laid out)
-// and changing its period, each beside the floor of the same run, one plain
-// loop over the same quotes computing the same sums. The main screen behind
-// is drawn from the same quotes; making it inert, which the window does in
-// the task after its first frame, is timed apart. Figures only; nothing here
-// fails on time.
+// real executable, the record in the engine's storage as the tool keeps it.
+// Opening the window and changing its period are timed from a real click to
+// the painted frame, alternated with the floor of the same run: the cheapest
+// real way to do the same work, one plain loop over the same quotes computing
+// the same sums, then the same window's markup, made once beforehand, put in
+// its place and painted. The figures alone are also set against that loop
+// alone. Figures only; nothing here fails on time.
 import { buildSync } from 'esbuild';
 import { resolve } from 'node:path';
 import { demarrerHote, RACINE } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
+import { installer } from './outils/page.mjs';
+import { mediane } from './outils/mesures.mjs';
+import { CLE, jourIso, ligne, ms, rapport } from './outils/donnees.mjs';
 
 const DEVIS = 20000;
 const TOURS = 9;
 
-// The window's own modules, bundled apart and laid over the served page, where
-// the kit `Elv`, the page's markup and its styles are the real ones.
+// The figures' own module, bundled apart, to check that the floor finds the
+// same figures as the tool and to time them alone.
 const banc = buildSync({
   stdin: {
     contents: `
-      import * as etat from './etat.js';
       import { calculerResultats } from './resultats.js';
-      import { ouvrirResultats } from './fenetre-resultats.js';
-      import { fermerFenetre } from './fenetres.js';
-      import { rendre } from './rendu.js';
-      window.banc = { etat, calculerResultats, ouvrirResultats, fermerFenetre, rendre };`,
+      window.calculs = { calculerResultats };`,
     resolveDir: resolve(RACINE, 'outils/relances'),
     loader: 'js',
   },
   bundle: true, format: 'iife', target: 'es2020', write: false,
 }).outputFiles[0].text;
 
-function mesurer({ n, tours }) {
-  const { etat: E, calculerResultats, ouvrirResultats, fermerFenetre, rendre } = window.banc;
-  const J = Elv.aujourdhui();
-  const lourd = E.etatVide();
+// Two years of quotes sent, answered or not, with zero to two follow-ups on
+// the three channels; today's pass already done. Short texts, so that the
+// record fits in the engine's storage.
+function recordResultats(n) {
   const CANAUX = ['email', 'whatsapp', 'sms'];
   const STATUTS = ['attente', 'accepte', 'refuse', 'classe', 'accepte', 'rappeler', 'accepte', 'refuse'];
+  const devis = [];
   for (let i = 0; i < n; i++) {
     const age = i % 730;
-    const envoi = Elv.ajouterJours(J, -age);
+    const envoi = jourIso(-age);
     const statut = age < 20 ? 'attente' : STATUTS[i % STATUTS.length];
-    const nb = i % 3;
     const relances = [];
-    for (let k = 1; k <= nb; k++) {
-      relances.push({ n: k, jour: Elv.ajouterJours(envoi, 5 + 7 * (k - 1)), heure: '09:00', canal: CANAUX[(i + k) % 3] });
+    for (let k = 1; k <= i % 3; k++) {
+      relances.push({ n: k, jour: jourIso(-age + 5 + 7 * (k - 1)), heure: '09:00', canal: CANAUX[(i + k) % 3] });
     }
     const d = {
-      id: 'd' + i, numero: 'D-' + i, client: 'Client ' + i, objet: 'Travaux ' + i, montant: 800 + (i % 97) * 50,
-      dateEnvoi: envoi, email: 'c' + i + '@example.com', tel: '', canal: CANAUX[i % 3], statut, relances,
+      id: 'd' + i, numero: 'D' + i, client: 'C' + i, objet: 'Pose', montant: 800 + (i % 97) * 50,
+      dateEnvoi: envoi, email: '', tel: '', canal: CANAUX[i % 3], statut, relances,
     };
-    if (statut !== 'attente') d.reponse = { jour: Elv.ajouterJours(envoi, 3 + (i % 19)) };
-    lourd.devis.push(d);
+    if (statut !== 'attente') d.reponse = { jour: jourIso(-age + 3 + (i % 19)) };
+    devis.push(d);
   }
-  E.remplacerEtat(lourd);
-  // The main screen behind the window, drawn from the same quotes.
-  rendre();
+  return {
+    version: 1, exemple: false, reglages: { signature: 'Jean Dupont\nMenuiserie', r1: 5, r2: 12, arret: 20 },
+    decalage: 0, derniereBoucle: jourIso(0), filtre: 'cours', aValider: [], journal: [], devis,
+  };
+}
 
-  // The floor: one loop over the quotes, the same sums as the window's figures
-  // (sent, accepted, decided, after a follow-up, by step, by channel, by month,
-  // the answer delays), nothing drawn, in the cheapest way: days read as
-  // numbers from their characters, months counted in an array, no string or
-  // date made per quote.
+// Made ready in the page: the floor's loop over the record's quotes as stored,
+// a check that it finds the tool's figures, and the click that does the
+// floor's work instead of the tool's.
+function preparer(cle) {
+  const devis = JSON.parse(localStorage.getItem(cle)).devis;
+  const J = Elv.aujourdhui();
   const DECIDES = { accepte: 1, refuse: 1, classe: 1 };
   const IDX_CANAL = { email: 0, whatsapp: 1, sms: 2 };
   const chiffres = (j, a, b) => {
@@ -68,7 +71,8 @@ function mesurer({ n, tours }) {
     for (let i = a; i < b; i++) n = n * 10 + j.charCodeAt(i) - 48;
     return n;
   };
-  // A day as days since 1 January 1970, and its month as months since year 0.
+  // A day as days since 1 January 1970, and its month as months since year 0:
+  // no string or date made per quote.
   const jourNum = (j) => {
     const m = chiffres(j, 5, 7);
     const a = chiffres(j, 0, 4) - (m <= 2 ? 1 : 0);
@@ -78,26 +82,29 @@ function mesurer({ n, tours }) {
       + Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + chiffres(j, 8, 10) - 719469;
   };
   const moisNum = (j) => chiffres(j, 0, 4) * 12 + chiffres(j, 5, 7) - 1;
-  // The window's default period: this month and the eleven before.
+  // The window's default period: this month and the eleven before; "Tout"
+  // has no bound, its chart the same last twelve months.
   const moisFin = moisNum(J);
   const moisDebut = moisFin - 11;
   const jourFin = jourNum(J);
-  function plancher() {
+  // The same sums as the window's figures (sent, accepted, decided, after a
+  // follow-up, by step, by channel, by month, the answer delays).
+  function plancher(tout) {
     const s = { envoyes: 0, montant: 0, acceptes: 0, accepte: 0, decides: 0, apres: 0, montantApres: 0 };
     const etapes = new Float64Array(9);
     const canaux = new Float64Array(9);
     const mois = new Float64Array(24);
     const delais = [];
-    for (const d of E.etat.devis) {
+    for (const d of devis) {
       const envoi = d.dateEnvoi;
       const me = moisNum(envoi);
-      if (me < moisDebut || me > moisFin) continue;
+      if (!tout && (me < moisDebut || me > moisFin)) continue;
       const je = jourNum(envoi);
-      if (je > jourFin) continue;
+      if (!tout && je > jourFin) continue;
       s.envoyes++;
       s.montant += d.montant;
-      const k = (me - moisDebut) * 2;
-      mois[k] += d.montant;
+      const k = me >= moisDebut && me <= moisFin ? (me - moisDebut) * 2 : -1;
+      if (k >= 0) mois[k] += d.montant;
       if (DECIDES[d.statut] !== 1) continue;
       s.decides++;
       const reponse = jourNum(d.reponse.jour);
@@ -110,7 +117,7 @@ function mesurer({ n, tours }) {
       if (d.statut === 'accepte') {
         s.acceptes++;
         s.accepte += d.montant;
-        mois[k + 1] += d.montant;
+        if (k >= 0) mois[k + 1] += d.montant;
         etapes[e + 1]++;
         etapes[e + 2] += d.montant;
         if (canal >= 0) { canaux[canal * 3 + 1]++; canaux[canal * 3 + 2] += d.montant; }
@@ -122,50 +129,67 @@ function mesurer({ n, tours }) {
     const mediane = t.length ? (t.length % 2 ? t[t.length >> 1] : (t[(t.length >> 1) - 1] + t[t.length >> 1]) / 2) : null;
     return { s, etapes, canaux, mois, mediane };
   }
-
-  const mediane = (t) => t.slice().sort((a, b) => a - b)[t.length >> 1];
   // The floor computes the same figures, or it is no floor.
-  const p = plancher();
-  const c = calculerResultats(E.etat.devis, J);
-  const ecarts = [[p.s.envoyes, c.envoyes.nombre], [p.s.accepte, c.acceptes.montant], [p.s.decides, c.decides],
-    [p.s.montantApres, c.apresRelance.montant], [p.mediane, c.delaiMedian], [p.etapes[8], c.etapes[2].montant],
-    [p.canaux[4], c.canaux[1].acceptes], [p.mois[23], c.mois[11].accepte]].filter(([a, b]) => a !== b);
-  const mise = () => document.getElementById('fenetre-zone').getBoundingClientRect();
+  const { calculerResultats } = window.calculs;
+  const ecarts = [false, true].flatMap((tout) => {
+    const p = plancher(tout);
+    const c = calculerResultats(devis, J, tout ? 'tout' : '12mois');
+    return [[p.s.envoyes, c.envoyes.nombre], [p.s.accepte, c.acceptes.montant], [p.s.decides, c.decides],
+      [p.s.montantApres, c.apresRelance.montant], [p.mediane, c.delaiMedian], [p.etapes[8], c.etapes[2].montant],
+      [p.canaux[4], c.canaux[1].acceptes], ...(tout ? [] : [[p.mois[23], c.mois[11].accepte]])];
+  }).filter(([a, b]) => a !== b).length;
   const temps = (faire) => {
     const t0 = performance.now();
     faire();
     return performance.now() - t0;
   };
-  // What the window makes inert behind it, after the frame that shows it.
-  const derriere = Array.from(document.body.children).filter((e) => e.id !== 'fenetre-zone'
-    && e.tagName !== 'SCRIPT' && !e.classList.contains('toast-zone'));
-  const inerte = (oui) => {
-    for (const e of derriere) e.inert = oui;
-    mise();
-  };
-  // The measures take turns in each round, so that a machine busy with
-  // something else slows them alike. Each round runs as one task, as an
-  // opening does: the page behind turns inert only after a frame.
-  const t = { plancher: [], calcul: [], ouverture: [], periode: [], inerte: [] };
-  for (let k = 0; k < tours; k++) {
-    // Whichever runs first after the previous round's markup may pay for
-    // collecting it: the floor and the figures take that place in turn.
-    const calcul = () => t.calcul.push(temps(() => calculerResultats(E.etat.devis, J)));
-    if (k % 2) calcul();
-    t.plancher.push(temps(plancher));
-    if (!(k % 2)) calcul();
-    t.ouverture.push(temps(() => { ouvrirResultats(); mise(); }));
-    t.periode.push(temps(() => { document.querySelector('[data-periode="tout"]').click(); mise(); }));
-    t.inerte.push(temps(() => inerte(true)));
-    inerte(false);
-    // Closing gives the page back its focus and clicks: laid out at once, so
-    // that the next opening is not charged with it.
-    fermerFenetre();
-    mise();
+  // The figures alone against the loop alone, in turns.
+  const calcul = [];
+  const boucle = [];
+  for (let k = 0; k < 9; k++) {
+    const c = () => calcul.push(temps(() => calculerResultats(devis, J)));
+    if (k % 2) c();
+    boucle.push(temps(() => plancher(false)));
+    if (!(k % 2)) c();
   }
-  const r = Object.fromEntries(Object.entries(t).map(([nom, v]) => [nom, mediane(v)]));
-  r.ecarts = ecarts.length;
-  return r;
+  // The next click on `selecteur` does the floor's work: the loop, then the
+  // markup made beforehand put in `cible`.
+  window.plancherSur = (selecteur, tout, cible, html) => {
+    const intercepter = (e) => {
+      if (!e.target.closest(selecteur)) return;
+      removeEventListener('click', intercepter, true);
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      plancher(tout);
+      document.querySelector(cible).innerHTML = html;
+    };
+    addEventListener('click', intercepter, true);
+  };
+  const med = (t) => t.slice().sort((a, b) => a - b)[t.length >> 1];
+  return { ecarts, calcul: med(calcul), boucle: med(boucle) };
+}
+
+const attendre = (t) => new Promise((r) => setTimeout(r, t));
+const OUVRIR = '[data-action="resultats"]';
+const TOUT = '[data-periode="tout"]';
+
+// The page settled: two frames, and the task that follows them.
+const calme = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50)))));
+
+// One click of a user's pointer in the middle of `selecteur`, timed to the
+// painted frame.
+async function chrono(page, selecteur) {
+  const b = await page.locator(selecteur).first().boundingBox();
+  await calme(page);
+  await page.evaluate(() => window.banc.armer('clic'));
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+  return page.evaluate(() => window.banc.resultat());
+}
+
+async function fermer(page) {
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('#fenetre-zone .fenetre'));
+  await calme(page);
 }
 
 const hote = await demarrerHote();
@@ -173,19 +197,62 @@ const nav = await lancerNavigateur();
 try {
   const page = await nav.contexte.newPage();
   page.on('pageerror', (e) => console.error('erreur de la page :', e.message));
-  await page.goto(hote.url);
-  await page.waitForFunction(() => document.getElementById('aujourdhui')?.textContent);
+  page.setDefaultTimeout(120000);
+  const texte = JSON.stringify(recordResultats(DEVIS));
+  await page.addInitScript(([cle, t]) => {
+    if (sessionStorage.getItem('pose')) return;
+    sessionStorage.setItem('pose', '1');
+    localStorage.setItem(cle, t);
+  }, [CLE, texte]);
+  await page.addInitScript(installer);
+  await page.goto(hote.url, { timeout: 120000 });
+  await page.waitForFunction(() => document.getElementById('aujourdhui')?.textContent, null, { timeout: 120000 });
+  await page.waitForSelector('#liste-devis .devis-ligne', { timeout: 120000 });
+  await attendre(2000);
+  await attendre(2000);
   await page.addScriptTag({ content: banc });
-  const mesures = await page.evaluate(mesurer, { n: DEVIS, tours: TOURS });
-  const ms = (x) => `${x.toFixed(2).padStart(8)} ms`;
-  const ligne = (nom, fig) => console.log(`  ${nom.padEnd(36)} ${ms(fig)}   plancher ${ms(mesures.plancher)}`
-    + ' (une boucle sur les devis, mêmes sommes)   rapport ' + (fig / mesures.plancher).toFixed(2));
+  const seuls = await page.evaluate(preparer, CLE);
+
+  // The window's markup, and its content for "Tout", as the tool draws them.
+  await page.click(OUVRIR);
+  await calme(page);
+  const fenetre = await page.evaluate(() => document.getElementById('fenetre-zone').innerHTML);
+  await page.click(TOUT);
+  await calme(page);
+  const tout = await page.evaluate(() => document.getElementById('resultats-contenu').innerHTML);
+  await fermer(page);
+
+  const t = { ouverture: [], plancherOuverture: [], periode: [], plancherPeriode: [] };
+  const outil = async () => {
+    t.ouverture.push(await chrono(page, OUVRIR));
+    t.periode.push(await chrono(page, TOUT));
+    await fermer(page);
+  };
+  const sol = async () => {
+    await page.evaluate(([s, h]) => window.plancherSur(s, false, '#fenetre-zone', h), [OUVRIR, fenetre]);
+    t.plancherOuverture.push(await chrono(page, OUVRIR));
+    await page.evaluate(() => { document.getElementById('fenetre-zone').innerHTML = ''; });
+    await page.click(OUVRIR);
+    await calme(page);
+    await page.evaluate(([s, h]) => window.plancherSur(s, true, '#resultats-contenu', h), [TOUT, tout]);
+    t.plancherPeriode.push(await chrono(page, TOUT));
+    await fermer(page);
+  };
+  // The tool and its floor take turns in each round, so that a machine busy
+  // with something else slows them alike.
+  for (let k = 0; k < TOURS; k++) {
+    if (k % 2) await sol();
+    await outil();
+    if (!(k % 2)) await sol();
+  }
+  const m = Object.fromEntries(Object.entries(t).map(([nom, v]) => [nom, mediane(v)]));
   console.log(`résultats : ${DEVIS} devis ; médianes de ${TOURS}`);
-  ligne('chiffres seuls (fonction pure)', mesures.calcul);
-  ligne('ouverture de la fenêtre', mesures.ouverture);
-  ligne('changement de période (Tout)', mesures.periode);
-  ligne('page derrière rendue inerte (après l\'image)', mesures.inerte);
-  if (mesures.ecarts) console.log(`  le plancher ne trouve pas les mêmes chiffres (${mesures.ecarts} écarts) : mesure à revoir`);
+  ligne('chiffres seuls (fonction pure)', seuls.calcul, seuls.boucle, 'une boucle sur les devis, mêmes sommes');
+  ligne('clic « Résultats » → fenêtre peinte', m.ouverture, m.plancherOuverture,
+    'la boucle + la même fenêtre posée et peinte');
+  ligne('clic « Tout » → période peinte', m.periode, m.plancherPeriode, 'la boucle + le même contenu posé et peint');
+  console.log(`  la boucle seule : ${ms(seuls.boucle).trim()} ; ouverture ${rapport(m.ouverture, seuls.boucle)} d'elle`);
+  if (seuls.ecarts) console.log(`  le plancher ne trouve pas les mêmes chiffres (${seuls.ecarts} écarts) : mesure à revoir`);
 } finally {
   await nav.fermer();
   await hote.arreter();
