@@ -128,6 +128,19 @@ test("une fenêtre ouverte garde le focus : la page derrière est inerte et Tab 
       assert.equal(await p.locator(ouvreur).first().evaluate((b) => b === document.activeElement), true, "retour sur le bouton qui l'a ouverte");
     });
   }
+  // The page turns inert after the window's first frame: only for a window
+  // still open then.
+  await t.test('fenêtres ouvertes et fermées avant leur première image', async () => {
+    const clics = (suite) => p.evaluate((sels) => {
+      for (const sel of sels) document.querySelector(sel).click();
+    }, suite);
+    await clics(['[data-action="resultats"]', '#fenetre-zone .fermer', '[data-action="ajouter"]', '#fenetre-zone .fermer']);
+    assert.deepEqual(await inertes(p), [], 'fermées aussitôt : la page reste utilisable');
+    await clics(['[data-action="resultats"]', '#fenetre-zone .fermer', '[data-action="ajouter"]']);
+    assert.deepEqual((await inertes(p)).sort(), ['aide-texte', 'bandeau', 'entete', 'page', 'pied-public pas-imprimer']);
+    await p.keyboard.press('Escape');
+    assert.deepEqual(await inertes(p), []);
+  });
 });
 
 const relance = (id, devisId, autres = {}) => ({ id, type: 'relance', devisId, n: 1, texte: 'Bonjour', canal: 'email', jour: JOUR, j: 6, ...autres });
