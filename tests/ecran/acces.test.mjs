@@ -22,17 +22,17 @@ async function auditer(page) {
 }
 
 const WINDOWS = [
-  ['quote form', '[data-action="ajouter"]'],
-  ['quote form of an existing quote', '#liste-devis [data-action="editer"]'],
-  ['File menu', '[data-action="menu"]'],
-  ['import window', async (p) => { await p.click('[data-action="menu"]'); await p.click('[data-m="importer"]'); }],
-  ['import window with its preview and column choosers', async (p) => {
+  ['fiche devis', '[data-action="ajouter"]'],
+  ["fiche d'un devis existant", '#liste-devis [data-action="editer"]'],
+  ['menu Fichier', '[data-action="menu"]'],
+  ['import', async (p) => { await p.click('[data-action="menu"]'); await p.click('[data-m="importer"]'); }],
+  ["import avec son aperçu et le choix des colonnes", async (p) => {
     await p.click('[data-action="menu"]');
     await p.click('[data-m="importer"]');
     await p.fill('#csv-texte', 'N° devis;Client;Montant;Date;Note\nD-1;Mme A;100;02/10/2026;x\nD-2;;5;02/10/2026;y');
     await p.waitForSelector('#csv-apercu select[data-colonne]');
   }],
-  ['settings window', '#carte-boucle [data-action="reglages"]'],
+  ['réglages', '#carte-boucle [data-action="reglages"]'],
 ];
 
 for (const [l, h] of [[1280, 860], [390, 844]]) {
@@ -96,10 +96,10 @@ test("une fenêtre ouverte garde le focus : la page derrière est inerte et Tab 
   await p.setViewportSize({ width: 1280, height: 860 });
   await ouvrir(p, s.hote.url);
   const cas = [
-    ['quote form', '[data-action="ajouter"]', null, 'input[name="client"]'],
-    ['File menu', '[data-action="menu"]', null, 'button[data-m="importer"]'],
-    ['import window, which takes the menu\'s place', '[data-action="menu"]', '[data-m="importer"]', '#csv-texte'],
-    ['settings window', '#carte-boucle [data-action="reglages"]', null, 'textarea[name="signature"]'],
+    ['fiche devis', '[data-action="ajouter"]', null, 'input[name="client"]'],
+    ['menu Fichier', '[data-action="menu"]', null, 'button[data-m="importer"]'],
+    ['import, qui prend la place du menu', '[data-action="menu"]', '[data-m="importer"]', '#csv-texte'],
+    ['réglages', '#carte-boucle [data-action="reglages"]', null, 'textarea[name="signature"]'],
   ];
   for (const [nom, ouvreur, puis, premier] of cas) {
     await t.test(nom, async () => {
@@ -154,28 +154,28 @@ const etatActions = (autres = {}) => etatDe({
 // Each kind of action, pressed from the keyboard: where the focus must be after it.
 // A step is a control to press; "oui" answers the confirmation it asks.
 const CAS = [
-  ['a channel chip: the same chip', {}, ['#v-a-1 [data-canal="whatsapp"]'], '#v-a-1 [data-canal="whatsapp"]'],
-  ['a filter chip: the same chip', {}, ['#filtres [data-filtre="attente"]'], '#filtres [data-filtre="attente"]'],
-  ['a validation: the next open item', {}, ['#v-a-1 [data-action="valider"]'], '#v-b-1 [data-canal="email"]'],
-  ['"Plus tard": the next item', {}, ['#v-a-1 [data-action="plus-tard"]'], '#v-b-1 [data-canal="email"]'],
-  ['"Plus tard" before a close proposal: its first button', {}, ['#v-b-1 [data-action="plus-tard"]'], '#c-c [data-action="classer"]'],
-  ['closing the last item: the heading', {}, ['#c-c [data-action="classer"]'], '#titre-valider'],
-  ['"Garder 7 jours de plus" on the last item: the heading', {}, ['#c-c [data-action="plus-tard"]'], '#titre-valider'],
-  ['an answer that keeps the row: the next row', {}, ['#devis-a [data-type="accepte"]'], '#devis-b [data-action="editer"]'],
-  ['an answer that takes the last row away: the heading', { filtre: 'attente' }, ['#devis-d [data-type="refuse"]'], '#titre-devis'],
-  ['"Remettre en attente": the next row', { filtre: 'tous', plus: [devis('f', 10, { statut: 'refuse', reponse: { jour: JOUR } })] },
+  ['une puce de canal : la même puce', {}, ['#v-a-1 [data-canal="whatsapp"]'], '#v-a-1 [data-canal="whatsapp"]'],
+  ['une puce de filtre : la même puce', {}, ['#filtres [data-filtre="attente"]'], '#filtres [data-filtre="attente"]'],
+  ['une validation : la relance suivante', {}, ['#v-a-1 [data-action="valider"]'], '#v-b-1 [data-canal="email"]'],
+  ['« Plus tard » : la relance suivante', {}, ['#v-a-1 [data-action="plus-tard"]'], '#v-b-1 [data-canal="email"]'],
+  ['« Plus tard » avant une proposition de classement : son premier bouton', {}, ['#v-b-1 [data-action="plus-tard"]'], '#c-c [data-action="classer"]'],
+  ['classer la dernière : le titre', {}, ['#c-c [data-action="classer"]'], '#titre-valider'],
+  ['« Garder 7 jours de plus » sur la dernière : le titre', {}, ['#c-c [data-action="plus-tard"]'], '#titre-valider'],
+  ['une réponse qui garde la ligne : la ligne suivante', {}, ['#devis-a [data-type="accepte"]'], '#devis-b [data-action="editer"]'],
+  ['une réponse qui retire la dernière ligne : le titre', { filtre: 'attente' }, ['#devis-d [data-type="refuse"]'], '#titre-devis'],
+  ['« Remettre en attente » : la ligne suivante', { filtre: 'tous', plus: [devis('f', 10, { statut: 'refuse', reponse: { jour: JOUR } })] },
     ['#devis-f [data-type="attente"]'], '#devis-a [data-action="editer"]'],
-  ['"+1 jour": the same button', {}, ['#jour-plus-1'], '#jour-plus-1'],
-  ['"Revenir à aujourd\'hui", then disabled: the heading', { decalage: 3, derniereBoucle: '2026-10-15' }, ['#jour-zero'], '#titre-boucle'],
-  ['"Revenir à aujourd\'hui" after "+1 jour": the heading', {}, ['#jour-plus-1', '#jour-zero'], '#titre-boucle'],
-  ['clearing the example: what the banner then offers', null, ['#bandeau [data-action="vider"]', 'oui'], '#bandeau [data-action="reglages"]'],
-  ['a quote saved from its form: its name again', {}, ['#devis-a [data-action="editer"]', '#form-devis [type="submit"]'], '#devis-a [data-action="editer"]'],
-  ['a quote deleted from its form: the next row', {}, ['#devis-a [data-action="editer"]', '[data-action="supprimer-devis"]', 'oui'],
+  ['« +1 jour » : le même bouton', {}, ['#jour-plus-1'], '#jour-plus-1'],
+  ["« Revenir à aujourd'hui », alors désactivé : le titre", { decalage: 3, derniereBoucle: '2026-10-15' }, ['#jour-zero'], '#titre-boucle'],
+  ["« Revenir à aujourd'hui » après « +1 jour » : le titre", {}, ['#jour-plus-1', '#jour-zero'], '#titre-boucle'],
+  ["l'exemple effacé : ce que le bandeau propose alors", null, ['#bandeau [data-action="vider"]', 'oui'], '#bandeau [data-action="reglages"]'],
+  ['un devis enregistré depuis sa fiche : son nom de nouveau', {}, ['#devis-a [data-action="editer"]', '#form-devis [type="submit"]'], '#devis-a [data-action="editer"]'],
+  ['un devis supprimé depuis sa fiche : la ligne suivante', {}, ['#devis-a [data-action="editer"]', '[data-action="supprimer-devis"]', 'oui'],
     '#devis-b [data-action="editer"]'],
-  ['"Tout effacer" from the menu: "Fichier"', {}, ['[data-action="menu"]', '[data-m="effacer"]', 'oui'], '[data-action="menu"]'],
-  ['settings saved from the loop card: its own "Réglages", not the banner\'s', { reglages: { signature: '', r1: 5, r2: 12, arret: 20 } },
+  ['« Tout effacer » depuis le menu : « Fichier »', {}, ['[data-action="menu"]', '[data-m="effacer"]', 'oui'], '[data-action="menu"]'],
+  ["réglages enregistrés depuis la carte de la boucle : son « Réglages », pas celui du bandeau", { reglages: { signature: '', r1: 5, r2: 12, arret: 20 } },
     ['#carte-boucle [data-action="reglages"]', '#form-reglages [type="submit"]'], '#carte-boucle [data-action="reglages"]'],
-  ['a validation that opens the form: the form, then back on the button', { plus: [devis('g', 6, { email: '' })], aValider: [relance('v-g-1', 'g')] },
+  ["une validation qui ouvre la fiche : la fiche, puis retour sur le bouton", { plus: [devis('g', 6, { email: '' })], aValider: [relance('v-g-1', 'g')] },
     ['#v-g-1 [data-action="valider"]', 'Escape'], '#v-g-1 [data-action="valider"]'],
 ];
 
