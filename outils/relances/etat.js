@@ -194,29 +194,53 @@ export function heure() {
 function indexeur(liste) {
   let source = null;
   let taille = -1;
-  let places = new Map();
+  // The first place of each id, and the later ones of the rare id found twice:
+  // no array made per element, since a list replaced is indexed anew whole.
+  let premiers = new Map();
+  let suivants = new Map();
   const construire = (l) => {
-    places = new Map();
+    premiers = new Map();
+    suivants = new Map();
     for (let i = 0; i < l.length; i++) {
       const x = l[i];
       if (!x) continue;
-      const p = places.get(x.id);
-      if (p === undefined) places.set(x.id, [i]);
-      else p.push(i);
+      if (!premiers.has(x.id)) premiers.set(x.id, i);
+      else if (suivants.has(x.id)) suivants.get(x.id).push(i);
+      else suivants.set(x.id, [i]);
     }
     source = l;
     taille = l.length;
   };
-  // Every element with that id, in list order.
-  return (id) => {
+  const courante = () => {
     const l = liste();
     if (l !== source || l.length !== taille) construire(l);
-    let p = places.get(id);
-    if (p && p.some((i) => !l[i] || l[i].id !== id)) {
-      construire(l);
-      p = places.get(id);
-    }
-    return p ? p.map((i) => l[i]) : [];
+    return l;
+  };
+  const juste = (l, id, i) => !!l[i] && l[i].id === id;
+  const places = (id) => {
+    const i = premiers.get(id);
+    return i === undefined ? [] : [i, ...(suivants.get(id) || [])];
+  };
+  return {
+    // Every element with that id, in list order.
+    tous(id) {
+      const l = courante();
+      let p = places(id);
+      if (p.some((i) => !juste(l, id, i))) {
+        construire(l);
+        p = places(id);
+      }
+      return p.map((i) => l[i]);
+    },
+    premier(id) {
+      const l = courante();
+      let i = premiers.get(id);
+      if (i !== undefined && !juste(l, id, i)) {
+        construire(l);
+        i = premiers.get(id);
+      }
+      return i === undefined ? undefined : l[i];
+    },
   };
 }
 
@@ -224,16 +248,16 @@ const devisParId = indexeur(() => etat.devis);
 const itemsParId = indexeur(() => etat.aValider);
 
 export function devisPar(id) {
-  return devisParId(id)[0];
+  return devisParId.premier(id);
 }
 
 // The first item with that id, or the first open one.
 export function itemPar(id) {
-  return itemsParId(id)[0];
+  return itemsParId.premier(id);
 }
 
 export function ouvertPar(id) {
-  return itemsParId(id).find((it) => !it.fait);
+  return itemsParId.tous(id).find((it) => !it.fait);
 }
 
 // An amount held as text (a restored file) counts by its plain decimal reading.

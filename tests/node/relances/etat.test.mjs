@@ -126,3 +126,31 @@ test('la vérification du jour : même jour rien ; tout autre jour, plus tôt co
   assert.equal(verifierJour(), true);
   assert.equal(E.etat.derniereBoucle, '2026-10-11');
 });
+
+test("devis et relances retrouvés par leur identifiant, quelle que soit la façon dont les listes changent", () => {
+  remettre({ jour: '2026-10-12' });
+  const s = E.remplacerEtat(E.etatVide());
+  const d = (id, client = id) => ({ id, client });
+  const it = (id, fait) => ({ id, devisId: 'a', ...(fait ? { fait: { jour: '2026-10-12' } } : {}) });
+  s.devis.push(d('a'), d('b'));
+  assert.equal(E.devisPar('b').client, 'b');
+  assert.equal(E.devisPar('z'), undefined);
+  // Appended, replaced in place, and a list made anew by a filter.
+  s.devis.push(d('c'));
+  assert.equal(E.devisPar('c').client, 'c');
+  s.devis[1] = d('b', 'b bis');
+  assert.equal(E.devisPar('b').client, 'b bis');
+  s.devis[0] = d('x');
+  assert.equal(E.devisPar('a'), undefined);
+  assert.equal(E.devisPar('x').client, 'x');
+  s.devis = s.devis.filter((x) => x.id !== 'b');
+  assert.equal(E.devisPar('b'), undefined);
+  assert.equal(E.devisPar('c').client, 'c');
+  // An id found twice: the first one, and the first open one.
+  s.aValider.push(it('r', true), it('q'), it('r'));
+  assert.equal(E.itemPar('r'), s.aValider[0]);
+  assert.equal(E.ouvertPar('r'), s.aValider[2]);
+  s.aValider[2] = it('s');
+  assert.equal(E.ouvertPar('r'), undefined);
+  assert.equal(E.itemPar('s'), s.aValider[2]);
+});
