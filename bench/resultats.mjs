@@ -143,10 +143,15 @@ function preparer(cle) {
     faire();
     return performance.now() - t0;
   };
-  // The figures alone against the loop alone, in turns.
+  // The figures alone against the loop alone, in turns, once both are
+  // compiled by the engine.
+  for (let k = 0; k < 5; k++) {
+    plancher(false);
+    calculerResultats(devis, J);
+  }
   const calcul = [];
   const boucle = [];
-  for (let k = 0; k < 9; k++) {
+  for (let k = 0; k < 15; k++) {
     const c = () => calcul.push(temps(() => calculerResultats(devis, J)));
     if (k % 2) c();
     boucle.push(temps(() => plancher(false)));
