@@ -31,7 +31,8 @@ string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 list(REMOVE_ITEM SOURCES_PLATEFORME "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
 add_library(tavolin-plateforme-windows STATIC ${SOURCES_PLATEFORME})
-target_include_directories(tavolin-plateforme-windows PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_include_directories(tavolin-plateforme-windows PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme"
+  "${CMAKE_CURRENT_LIST_DIR}/prises")
 target_include_directories(tavolin-plateforme-windows SYSTEM PRIVATE "${WEBVIEW2_DIR}/include")
 # Only this layer includes the system's headers.
 target_compile_definitions(tavolin-plateforme-windows PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
