@@ -65,6 +65,8 @@ struct Serveur::Impl final {
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<unsigned short>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A full queue: a burst of connections made before the loop accepts is
+        // not refused.
         if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
             prises::fermer(s);
             return false;

@@ -22,9 +22,8 @@ include_directories(SYSTEM "${CMAKE_BINARY_DIR}/deps/json")
 # The whole program optimised at the link: the PE linker keeps every function
 # that has unwind data, used or not, so --gc-sections drops next to nothing here;
 # the link-time optimiser leaves out what nothing calls before any section is
-# made (cpp-httplib's server and client, which its header emits in every file
-# that includes it, and their std::regex). -O2: -O3's larger code buys nothing
-# for a host that mostly waits.
+# made (what a header-only library emits in every file that includes it).
+# -O2: -O3's larger code buys nothing for a host that mostly waits.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 
