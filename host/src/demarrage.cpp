@@ -2,9 +2,8 @@
 
 #include "page.hpp"
 #include "plateforme.hpp"
+#include "prises.hpp"
 #include "serveur.hpp"
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -82,20 +81,47 @@ int lireTete(std::string_view tete, std::string& nomme) {
     return statut;
 }
 
+// A connection to the port on this computer, made within `delai`; each later
+// receive and send on it waits at most `delai` too.
+socket_t connecter(int port, std::chrono::microseconds delai) {
+    if (port < 0 || port > 65535) return INVALID_SOCKET;
+    const socket_t sock = prises::nouvelle();
+    if (sock == INVALID_SOCKET) return INVALID_SOCKET;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<unsigned short>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    prises::nonBloquante(sock, true);
+    bool relie = ::connect(sock, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    if (!relie && !prises::erreurDeConnexion()) {
+        pollfd attente{sock, POLLIN | POLLOUT, 0};
+        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(delai).count());
+        if (prises::attendre(&attente, 1, ms) > 0 && (attente.revents & (POLLIN | POLLOUT))) {
+            int erreur = 0;
+            socklen_t taille = sizeof erreur;
+            relie =
+                ::getsockopt(sock, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&erreur), &taille) >= 0 &&
+                erreur == 0;
+        }
+    }
+    if (!relie) {
+        prises::fermer(sock);
+        return INVALID_SOCKET;
+    }
+    prises::nonBloquante(sock, false);
+    prises::delais(sock, delai);
+    return sock;
+}
+
 } // namespace
 
 bool dejaOuvert(int port, std::string_view empreinte) {
     using horloge = std::chrono::steady_clock;
     const auto echeance = horloge::now() + DELAI_SONDE;
-    const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(DELAI_SONDE);
-    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(DELAI_SONDE - secondes);
 
-    // A plain socket and one request written by hand: the library's client
+    // A plain socket and one request written by hand: an HTTP client library
     // would bring all of its request and answer handling for these few bytes.
-    httplib::Error erreur = httplib::Error::Success;
-    const socket_t sock = httplib::detail::create_client_socket(
-        "127.0.0.1", std::string(), port, AF_INET, false, nullptr, secondes.count(), micro.count(),
-        secondes.count(), micro.count(), secondes.count(), micro.count(), std::string(), erreur);
+    const socket_t sock = connecter(port, DELAI_SONDE);
     if (sock == INVALID_SOCKET) return false;
 
     // The socket's time limits bound each step, not the whole request: a peer
@@ -106,8 +132,7 @@ bool dejaOuvert(int port, std::string_view empreinte) {
     bool termine = false;
     std::thread veilleur([&] {
         std::unique_lock attente(verrou);
-        if (!fini.wait_until(attente, echeance, [&] { return termine; }))
-            httplib::detail::shutdown_socket(sock);
+        if (!fini.wait_until(attente, echeance, [&] { return termine; })) prises::couper(sock);
     });
 
     const std::string requete = "GET " + std::string(ROUTE_SONDE) +
@@ -116,15 +141,14 @@ bool dejaOuvert(int port, std::string_view empreinte) {
     std::string tete;
     bool envoye = true;
     for (size_t fait = 0; fait < requete.size() && envoye;) {
-        const auto n = httplib::detail::send_socket(sock, requete.data() + fait, requete.size() - fait,
-                                                    CPPHTTPLIB_SEND_FLAGS);
+        const auto n = prises::envoyer(sock, requete.data() + fait, requete.size() - fait);
         envoye = n > 0;
         if (envoye) fait += static_cast<size_t>(n);
     }
     bool complete = false;
     char tampon[1024];
     while (envoye && !complete && tete.size() < TETE_SONDE_MAX) {
-        const auto n = httplib::detail::read_socket(sock, tampon, sizeof tampon, 0);
+        const auto n = prises::lire(sock, tampon, sizeof tampon);
         if (n <= 0) break;
         tete.append(tampon, static_cast<size_t>(n));
         const auto fin = tete.find("\r\n\r\n");
@@ -137,7 +161,7 @@ bool dejaOuvert(int port, std::string_view empreinte) {
     }
     fini.notify_all();
     veilleur.join();
-    httplib::detail::close_socket(sock);
+    prises::fermer(sock);
     if (!complete) return false;
     std::string nomme;
     return lireTete(tete, nomme) == 200 && (nomme.empty() || nomme == empreinte);

@@ -6,7 +6,7 @@
 #include "plateforme.hpp"
 #include "sockets.hpp"
 
-#include <httplib.h>
+#include "prises.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,17 +17,8 @@
 #include <thread>
 #include <vector>
 
-// cpp-httplib only opens the listening socket here, with five socket helpers;
-// its Server class is not used, so that none of its request handling is linked
-// in. Connections are accepted and waited on by the loop below; requests are
-// read and answered by http.hpp, within its limits. What this file takes from
-// the library's internals, checked against the version below (Debian 12's,
-// scripts/httplib.sh):
-//   - detail::create_socket, as Server::bind_to_port calls it;
-//   - detail::read_socket, send_socket, shutdown_socket, close_socket,
-//     set_nonblocking.
-static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
-              "serveur.cpp relies on cpp-httplib internals: check them against this version");
+// Connections are accepted and waited on by the loop below; requests are read
+// and answered by http.hpp, within its limits.
 
 namespace tavolin {
 
@@ -64,16 +55,24 @@ struct Serveur::Impl final {
     Impl(std::string_view p, size_t plafond) : page(p), connexions(plafond) {}
 
     bool ouvrir(int port) {
-        prise = httplib::detail::create_socket(
-            "127.0.0.1", std::string(), port, AF_INET, 0, false,
-            // Not the library's options (SO_REUSEPORT would let two instances
-            // share a port): a held port must make the open fail.
-            [](socket_t s) { plateforme::reglerEcoute(static_cast<std::intptr_t>(s)); },
-            [](socket_t s, addrinfo& ai) {
-                return ::bind(s, ai.ai_addr, static_cast<socklen_t>(ai.ai_addrlen)) == 0 &&
-                       ::listen(s, CPPHTTPLIB_LISTEN_BACKLOG) == 0;
-            });
-        return prise != INVALID_SOCKET;
+        if (port < 0 || port > 65535) return false;
+        const socket_t s = prises::nouvelle();
+        if (s == INVALID_SOCKET) return false;
+        // Not the usual server options (SO_REUSEPORT would let two instances
+        // share a port): a held port must make the open fail.
+        plateforme::reglerEcoute(static_cast<std::intptr_t>(s));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<unsigned short>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A full queue: a burst of connections made before the loop accepts is
+        // not refused.
+        if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
+            prises::fermer(s);
+            return false;
+        }
+        prise = s;
+        return true;
     }
 
     static auto maintenant() { return std::chrono::steady_clock::now(); }
@@ -94,11 +93,11 @@ struct Serveur::Impl final {
         if (::bind(reveil, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             ::getsockname(reveil, reinterpret_cast<sockaddr*>(&a), &taille) != 0 ||
             ::connect(reveil, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            httplib::detail::close_socket(reveil);
+            prises::fermer(reveil);
             reveil = INVALID_SOCKET;
             return false;
         }
-        httplib::detail::set_nonblocking(reveil, true);
+        prises::nonBloquante(reveil, true);
         return true;
     }
 
@@ -112,8 +111,7 @@ struct Serveur::Impl final {
         // mistaken for one that it has stopped reading.
         constexpr size_t MORCEAU = 64 * 1024;
         while (!octets.empty()) {
-            const auto n = httplib::detail::send_socket(sock, octets.data(), std::min(octets.size(), MORCEAU),
-                                                        CPPHTTPLIB_SEND_FLAGS);
+            const auto n = prises::envoyer(sock, octets.data(), std::min(octets.size(), MORCEAU));
             if (n <= 0) return false;
             octets.remove_prefix(static_cast<size_t>(n));
             noter(sock);
@@ -163,7 +161,7 @@ struct Serveur::Impl final {
     bool servir(socket_t sock) {
         http::Lecteur lecteur(
             [this, sock](char* tampon, size_t taille) -> long {
-                const auto n = httplib::detail::read_socket(sock, tampon, taille, 0);
+                const auto n = prises::lire(sock, tampon, taille);
                 if (n > 0) noter(sock);
                 return static_cast<long>(n);
             },
@@ -203,8 +201,8 @@ struct Serveur::Impl final {
 
     // Ends a connection that is out of the table.
     static void fermer(socket_t sock) {
-        httplib::detail::shutdown_socket(sock);
-        httplib::detail::close_socket(sock);
+        prises::couper(sock);
+        prises::fermer(sock);
     }
 
     // On its own thread, from the loop: one turn of requests, then back to the
@@ -213,7 +211,7 @@ struct Serveur::Impl final {
         const socket_t sock = c.sock;
         if (!c.reglee) {
             // Accepted sockets may inherit the listening socket's mode.
-            httplib::detail::set_nonblocking(sock, false);
+            prises::nonBloquante(sock, false);
             plateforme::reglerConnexion(static_cast<std::intptr_t>(sock), DELAI_ECRITURE);
         }
         const bool garder = servir(sock);
@@ -251,7 +249,7 @@ struct Serveur::Impl final {
 
     void boucle() {
         const socket_t ecoute = prise;
-        httplib::detail::set_nonblocking(ecoute, true);
+        prises::nonBloquante(ecoute, true);
         std::vector<Inactive> attente;       // idle, owned by this loop
         socket_t enSuspens = INVALID_SOCKET; // accepted, waiting for departures
         std::vector<pollfd> ensemble;
@@ -309,7 +307,7 @@ struct Serveur::Impl final {
                 case Regard::Fin: {
                     std::lock_guard garde(verrou);
                     connexions.retirer(id(c.sock));
-                    httplib::detail::close_socket(c.sock);
+                    prises::fermer(c.sock);
                     break;
                 }
                 }
@@ -331,7 +329,7 @@ struct Serveur::Impl final {
         char octet;
         const auto n = ::recv(sock, &octet, 1, MSG_PEEK);
         if (n > 0) return Regard::Octets;
-        if (n < 0 && !httplib::detail::is_connection_error()) return Regard::Rien; // a false alarm
+        if (n < 0 && !prises::erreurDeConnexion()) return Regard::Rien; // a false alarm
         return Regard::Fin;
     }
 
@@ -344,9 +342,9 @@ struct Serveur::Impl final {
         if (it != attente.end()) {
             attente.erase(it);
             connexions.retirer(id(sock));
-            httplib::detail::close_socket(sock);
+            prises::fermer(sock);
         } else {
-            httplib::detail::shutdown_socket(sock);
+            prises::couper(sock);
         }
     }
 
@@ -378,7 +376,7 @@ struct Serveur::Impl final {
 
     void rendre() {
         auto ecoute = prise.exchange(INVALID_SOCKET);
-        if (ecoute != INVALID_SOCKET) httplib::detail::close_socket(ecoute);
+        if (ecoute != INVALID_SOCKET) prises::fermer(ecoute);
     }
 
     void arreter() {
@@ -390,11 +388,11 @@ struct Serveur::Impl final {
         if (fil.joinable()) fil.join();
         rendre();
         std::unique_lock verrouille(verrou);
-        for (auto s : connexions.toutes()) httplib::detail::shutdown_socket(static_cast<socket_t>(s));
+        for (auto s : connexions.toutes()) prises::couper(static_cast<socket_t>(s));
         finies.wait(verrouille, [this] { return enCours == 0; });
         for (const auto& c : retours) fermer(c.sock);
         retours.clear();
-        if (reveil != INVALID_SOCKET) httplib::detail::close_socket(reveil);
+        if (reveil != INVALID_SOCKET) prises::fermer(reveil);
         reveil = INVALID_SOCKET;
     }
 };

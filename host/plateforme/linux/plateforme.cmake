@@ -9,12 +9,10 @@ set_target_properties(PkgConfig::WEBKIT PROPERTIES INTERFACE_LINK_OPTIONS "${OPT
 
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 add_library(tavolin-plateforme-linux STATIC ${SOURCES_PLATEFORME})
-target_include_directories(tavolin-plateforme-linux PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_include_directories(tavolin-plateforme-linux PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme"
+  "${CMAKE_CURRENT_LIST_DIR}/prises")
 target_link_libraries(tavolin-plateforme-linux PUBLIC PkgConfig::WEBKIT Threads::Threads)
 tavolin_avertissements(tavolin-plateforme-linux)
-
-# A peer that closes mid-answer must end that connection, not the process.
-target_compile_definitions(tavolin-http INTERFACE CPPHTTPLIB_SEND_FLAGS=MSG_NOSIGNAL)
 
 # `cmake --install`: the menu entry and its icon (the same drawing as the
 # window's); the executable's own rule is in cmake/paquets.cmake, once it exists.

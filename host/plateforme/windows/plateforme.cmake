@@ -22,16 +22,17 @@ include_directories(SYSTEM "${CMAKE_BINARY_DIR}/deps/json")
 # The whole program optimised at the link: the PE linker keeps every function
 # that has unwind data, used or not, so --gc-sections drops next to nothing here;
 # the link-time optimiser leaves out what nothing calls before any section is
-# made (cpp-httplib's server and client, which its header emits in every file
-# that includes it, and their std::regex). -O2: -O3's larger code buys nothing
-# for a host that mostly waits.
+# made (what a header-only library emits in every file that includes it).
+# -O2: -O3's larger code buys nothing for a host that mostly waits.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 
 file(GLOB SOURCES_PLATEFORME CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
-list(REMOVE_ITEM SOURCES_PLATEFORME "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+list(REMOVE_ITEM SOURCES_PLATEFORME "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/terminaison.cpp")
 add_library(tavolin-plateforme-windows STATIC ${SOURCES_PLATEFORME})
-target_include_directories(tavolin-plateforme-windows PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme")
+target_include_directories(tavolin-plateforme-windows PUBLIC "${CMAKE_SOURCE_DIR}/host/plateforme"
+  "${CMAKE_CURRENT_LIST_DIR}/prises")
 target_include_directories(tavolin-plateforme-windows SYSTEM PRIVATE "${WEBVIEW2_DIR}/include")
 # Only this layer includes the system's headers.
 target_compile_definitions(tavolin-plateforme-windows PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -44,6 +45,9 @@ target_link_options(tavolin-plateforme-windows INTERFACE -static -static-libgcc 
 # What the loader needs of MSVC's runtime goes straight into the executable: as an
 # archive member it would come too early on the link line to be picked.
 set(TAVOLIN_EXE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/chargeur_msvc.cpp")
+# The message of an uncaught exception, without the library's demangler (see the
+# file); straight into the executable too, ahead of the library's own.
+list(APPEND TAVOLIN_EXE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/terminaison.cpp")
 # Its functions under MSVC's names stay in one text section: a section named
 # after each would carry those names, which the assembler refuses; nor can the
 # link-time optimiser write them out again.
