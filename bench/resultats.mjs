@@ -143,9 +143,9 @@ function preparer(cle) {
     faire();
     return performance.now() - t0;
   };
-  // The figures alone against the loop alone, in turns, once both are
-  // compiled by the engine.
-  for (let k = 0; k < 5; k++) {
+  // The figures alone against the loop alone, in turns, once the engine has
+  // compiled both at its fastest (it takes some twenty calls).
+  for (let k = 0; k < 25; k++) {
     plancher(false);
     calculerResultats(devis, J);
   }
