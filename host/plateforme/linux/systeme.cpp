@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
@@ -123,6 +124,8 @@ unsigned long leverLimiteFichiers() {
     }
     return limite.rlim_cur == RLIM_INFINITY ? 0 : static_cast<unsigned long>(limite.rlim_cur);
 }
+
+void rendreMemoire() { malloc_trim(0); }
 
 const char* nomPlateforme() { return "Linux"; }
 
