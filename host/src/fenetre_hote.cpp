@@ -69,6 +69,8 @@ int hoteFenetre(int port) {
     pf::FenetreWeb fenetre;
     Registre registre(donnees, pf::ecrireAtomique);
     Pieces pieces(donnees, pf::ecrireAtomique);
+    // A reply carrying a whole record: the loop gives the heaps' room back once it is handed over.
+    std::atomic<bool> grandeReponse = false;
     // Declared last, so that it ends first: the writes still queued are done
     // while everything they use is there.
     FilDeFond appels;
@@ -101,7 +103,6 @@ int hoteFenetre(int port) {
     // Calls are handled in order away from the window's loop (a record of
     // several megabytes is parsed and written there); replies go back to the
     // loop, never inside the page's event.
-    std::atomic<bool> grandeReponse = false; // handed over by the loop, then given back
     auto reception = [&](const std::string& message, const std::string& source) {
         // Only the tool's own page, in the top frame, may open anything.
         if (!memeOrigine(source, origine)) return;
