@@ -101,18 +101,31 @@ export function geste(programme, id, point, region, tours, genre, calme = CALME_
   return temps;
 }
 
-// Proportional resident memory (PSS) in MiB of a process and its descendants.
+// Proportional resident memory (PSS) in MiB of a process and its descendants:
+// the process alone, the whole tree, and the tree by part: `fenetre` the process
+// itself, the engine's web and network processes, the rest (helpers); each part
+// with its anonymous share (heaps, the engine's own memory) beside its total.
+const PARTIES = [['web', /^WebKitWebProces/], ['reseau', /^WebKitNetworkPr/]];
 export function pss(pid) {
   const un = (p) => {
     try {
-      return Number(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]) / 1024;
+      const r = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const kio = (nom) => Number(r.match(new RegExp(`^${nom}:\\s+(\\d+)`, 'm'))?.[1] ?? NaN) / 1024;
+      return { pss: kio('Pss'), anon: kio('Pss_Anon'), nom: readFileSync(`/proc/${p}/comm`, 'utf8').trim() };
     } catch {
-      return 0;
+      return { pss: 0, anon: 0, nom: '' };
     }
   };
   const descendants = (p) => spawnSync('pgrep', ['-P', String(p)], { encoding: 'utf8' }).stdout
     .split('\n').filter(Boolean).flatMap((c) => [c, ...descendants(c)]);
-  return { seul: un(pid), total: [pid, ...descendants(pid)].reduce((s, p) => s + un(p), 0) };
+  const parties = Object.fromEntries(['fenetre', ...PARTIES.map(([n]) => n), 'autres'].map((n) => [n, { pss: 0, anon: 0 }]));
+  const racine = un(pid);
+  for (const m of [racine, ...descendants(pid).map(un)]) {
+    const nom = m === racine ? 'fenetre' : PARTIES.find(([, motif]) => motif.test(m.nom))?.[0] ?? 'autres';
+    parties[nom].pss += m.pss;
+    parties[nom].anon += m.anon;
+  }
+  return { seul: racine.pss, total: Object.values(parties).reduce((s, x) => s + x.pss, 0), parties };
 }
 
 export { attendre, fenetres };

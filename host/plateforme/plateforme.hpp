@@ -87,6 +87,12 @@ private:
 // passes that text on to window.external.recevoir (which the bridge stub gives).
 const std::string& shimMessage();
 
+// Gives back to the system the memory that the process's heaps hold free. A
+// record of megabytes, copied and freed on its way across the bridge, leaves
+// blocks of its size that the allocator otherwise keeps for the whole session.
+// Any thread; costs a walk over the heaps, so only after a large text.
+void rendreMemoire();
+
 // Raises the process's soft limit of open files to its hard limit and returns
 // the limit now in force (0 where the system sets none that matters).
 unsigned long leverLimiteFichiers();

@@ -29,6 +29,10 @@ constexpr const char* SANS_ECRAN =
 // How long a close waits for the page to write what it has pending.
 constexpr std::chrono::milliseconds DELAI_FERMETURE{1000};
 
+// A call or reply of this size carries a whole record: once its copies are
+// freed, the heaps give their room back (see plateforme::rendreMemoire).
+constexpr std::size_t TEXTE_GRAND = 1024 * 1024;
+
 } // namespace
 
 std::string scriptHote(const std::filesystem::path& dossier) {
@@ -65,6 +69,8 @@ int hoteFenetre(int port) {
     pf::FenetreWeb fenetre;
     Registre registre(donnees, pf::ecrireAtomique);
     Pieces pieces(donnees, pf::ecrireAtomique);
+    // A reply carrying a whole record: the loop gives the heaps' room back once it is handed over.
+    std::atomic<bool> grandeReponse = false;
     // Declared last, so that it ends first: the writes still queued are done
     // while everything they use is there.
     FilDeFond appels;
@@ -100,8 +106,12 @@ int hoteFenetre(int port) {
     auto reception = [&](const std::string& message, const std::string& source) {
         // Only the tool's own page, in the top frame, may open anything.
         if (!memeOrigine(source, origine)) return;
-        appels.confier([&pont, &fenetre, message] {
-            if (auto reponse = pont.traiter(message)) {
+        appels.confier([&pont, &fenetre, &grandeReponse, texte = message]() mutable {
+            auto reponse = pont.traiter(texte);
+            const bool grand = texte.size() > TEXTE_GRAND;
+            std::string().swap(texte); // the call's copy is not kept with the task
+            if (reponse) {
+                if (reponse->contenu.size() > TEXTE_GRAND) grandeReponse = true;
                 pont.enfiler([&fenetre, r = std::move(*reponse)] {
                     if (r.genre == Pont::Reponse::Genre::Texte)
                         fenetre.remettre(r.contenu);
@@ -110,10 +120,15 @@ int hoteFenetre(int port) {
                 });
                 fenetre.reveiller();
             }
+            if (grand) pf::rendreMemoire();
         });
     };
     auto reveil = [&] {
-        for (auto& tache : pont.prendre()) tache();
+        {
+            auto taches = pont.prendre();
+            for (auto& tache : taches) tache();
+        } // the replies are freed here, before the heaps give their room back
+        if (grandeReponse.exchange(false)) pf::rendreMemoire();
     };
 
     switch (fenetre.creer(reglages, reception, reveil)) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -137,7 +136,14 @@ Apercu lireApercu(Entree&& entree, bool jusquALaRevision) {
 std::string lireFichier(const fs::path& chemin) {
     std::ifstream flux(chemin, std::ios::binary);
     if (!flux) throw std::runtime_error("lecture impossible : " + chemin.filename().string());
-    std::string texte((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
+    // Room made for the whole file first: grown as it is read, a record of
+    // megabytes would be copied over and over, and held twice at the end.
+    std::string texte;
+    std::error_code e;
+    if (const auto taille = fs::file_size(chemin, e); !e) texte.reserve(static_cast<std::size_t>(taille));
+    char tampon[64 * 1024];
+    while (flux.read(tampon, sizeof tampon) || flux.gcount() > 0)
+        texte.append(tampon, static_cast<std::size_t>(flux.gcount()));
     if (flux.bad()) throw std::runtime_error("lecture impossible : " + chemin.filename().string());
     return texte;
 }

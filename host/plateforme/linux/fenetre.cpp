@@ -87,16 +87,19 @@ struct FenetreWeb::Impl {
     static void messageRecu(WebKitUserContentManager*, WebKitJavascriptResult* resultat, gpointer donnees) {
         auto* impl = static_cast<Impl*>(donnees);
         std::string texte;
+        // Without the mark, the message did not come through the top frame's shim.
+        bool duShim = false;
         JSCValue* valeur = webkit_javascript_result_get_js_value(resultat);
         if (valeur && jsc_value_is_string(valeur)) {
             gchar* brut = jsc_value_to_string(valeur);
-            texte = brut;
+            std::string_view recu(brut);
+            duShim = recu.starts_with(marque());
+            // Copied once, past the mark: a whole record is megabytes.
+            texte = recu.substr(duShim ? marque().size() : 0);
             g_free(brut);
         }
-        // Without the mark, the message did not come through the top frame's shim.
         std::string source;
-        if (texte.starts_with(marque())) {
-            texte.erase(0, marque().size());
+        if (duShim) {
             const gchar* uri = impl->vue ? webkit_web_view_get_uri(impl->vue) : nullptr;
             if (uri) source = uri;
         }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -123,6 +124,8 @@ unsigned long leverLimiteFichiers() {
     }
     return limite.rlim_cur == RLIM_INFINITY ? 0 : static_cast<unsigned long>(limite.rlim_cur);
 }
+
+void rendreMemoire() { malloc_trim(0); }
 
 const char* nomPlateforme() { return "Linux"; }
 

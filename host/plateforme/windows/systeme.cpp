@@ -5,6 +5,7 @@
 #include "sockets.hpp"
 #include "texte.hpp"
 
+#include <malloc.h>
 #include <objbase.h>
 #include <windows.h>
 #include <winsock2.h>
@@ -118,6 +119,8 @@ namespace tavolin::plateforme {
 
 // Sockets are handles here, with no per-process limit worth raising.
 unsigned long leverLimiteFichiers() { return 0; }
+
+void rendreMemoire() { _heapmin(); }
 
 const char* nomPlateforme() { return "Windows"; }
 
