@@ -31,7 +31,12 @@ export async function ouvrir(page, url, { etat = null, jour = JOUR, heure = '09:
   await page.emulateMedia({ reducedMotion: reduit ? 'reduce' : 'no-preference' });
   await page.clock.setFixedTime(new Date(`${jour}T${heure}:00+02:00`));
   await page.goto(url);
-  await page.evaluate(([cle, e]) => {
+  // The page just loaded may still write its record (a pass run on load, in
+  // the task after its frame, or on leaving): it is let settle before the
+  // record is replaced, or its write lands over the one of the test.
+  await page.waitForFunction(() => document.getElementById('aujourdhui').textContent !== '');
+  await page.evaluate(async ([cle, e]) => {
+    await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 150)); });
     localStorage.clear();
     if (e) localStorage.setItem(cle, JSON.stringify(e));
   }, [CLE, etat]);
