@@ -44,7 +44,7 @@ function script(chemin) {
     bundle: true,
     format: 'iife',
     target: 'es2020',
-    minify: true,
+    minifyWhitespace: true, minifySyntax: true, minifyIdentifiers: !process.env.NOMS,
     charset: 'utf8',
     legalComments: 'none',
     banner: { js: '"use strict";' },
