@@ -2,7 +2,7 @@
 // step's wording and channel, the signature. A draft the user has not touched
 // is written again; one he edited keeps his words and carries a notice, so
 // that he reads it again before it leaves.
-import { etat, devisPar } from './etat.js';
+import { etat, devisPar, itemsDe } from './etat.js';
 import { rediger, canalPour, etape } from './redaction.js';
 
 // Why an edited draft may no longer fit: its quote or the settings changed.
@@ -11,8 +11,8 @@ export const AVIS = {
   reglages: 'Vos formulations ont changé depuis : ce message, modifié à la main, est gardé tel quel.',
 };
 
-const ouvertes = (devisId) => etat.aValider.filter((it) => !it.fait && it.type === 'relance'
-  && (devisId === undefined || it.devisId === devisId));
+const ouvertes = (devisId) => (devisId === undefined ? etat.aValider : itemsDe(devisId))
+  .filter((it) => !it.fait && it.type === 'relance');
 
 // Whether the user changed the text. Items of older records carry no mark:
 // their text counts as untouched when it is still what was drafted from the

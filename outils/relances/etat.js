@@ -3,6 +3,7 @@
 import { etatExemple } from './exemple.js';
 import { enregistrer, ecrireMaintenant, choisir, voir } from './registre.js';
 import { verifierRecord, scalaireEnTexte, DECALAGE_MAX } from './schema.js';
+import { indexeur } from './indexes.js';
 
 export { etatExemple };
 
@@ -187,65 +188,25 @@ export function heure() {
   return vue.heure || Elv.maintenant();
 }
 
-// Quotes and items found by id through an index kept beside the state. The
-// lists change only by appending or by being replaced (filter), so an index
-// built on the same list with the same length is current; a hit is checked
-// against its place all the same, and anything else rebuilds it.
-function indexeur(liste) {
-  let source = null;
-  let taille = -1;
-  // The first place of each id, and the later ones of the rare id found twice:
-  // no array made per element, since a list replaced is indexed anew whole.
-  let premiers = new Map();
-  let suivants = new Map();
-  const construire = (l) => {
-    premiers = new Map();
-    suivants = new Map();
-    for (let i = 0; i < l.length; i++) {
-      const x = l[i];
-      if (!x) continue;
-      if (!premiers.has(x.id)) premiers.set(x.id, i);
-      else if (suivants.has(x.id)) suivants.get(x.id).push(i);
-      else suivants.set(x.id, [i]);
-    }
-    source = l;
-    taille = l.length;
-  };
-  const courante = () => {
-    const l = liste();
-    if (l !== source || l.length !== taille) construire(l);
-    return l;
-  };
-  const juste = (l, id, i) => !!l[i] && l[i].id === id;
-  const places = (id) => {
-    const i = premiers.get(id);
-    return i === undefined ? [] : [i, ...(suivants.get(id) || [])];
-  };
-  return {
-    // Every element with that id, in list order.
-    tous(id) {
-      const l = courante();
-      let p = places(id);
-      if (p.some((i) => !juste(l, id, i))) {
-        construire(l);
-        p = places(id);
-      }
-      return p.map((i) => l[i]);
-    },
-    premier(id) {
-      const l = courante();
-      let i = premiers.get(id);
-      if (i !== undefined && !juste(l, id, i)) {
-        construire(l);
-        i = premiers.get(id);
-      }
-      return i === undefined ? undefined : l[i];
-    },
-  };
-}
-
 const devisParId = indexeur(() => etat.devis);
 const itemsParId = indexeur(() => etat.aValider);
+const itemsParDevis = indexeur(() => etat.aValider, (it) => it.devisId);
+
+// Drops the items that `garder` refuses: a new list, as every list replaced,
+// with its indexes kept rather than made again.
+export function filtrerItems(garder) {
+  const gardes = [];
+  const enleves = [];
+  for (const it of etat.aValider) (garder(it) ? gardes : enleves).push(it);
+  if (enleves.length === 0) return;
+  for (const index of [itemsParId, itemsParDevis]) index.apres(gardes, enleves);
+  etat.aValider = gardes;
+}
+
+// The items of a quote, in list order.
+export function itemsDe(devisId) {
+  return itemsParDevis.tous(devisId);
+}
 
 export function devisPar(id) {
   return devisParId.premier(id);

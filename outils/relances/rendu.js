@@ -7,7 +7,7 @@
 // draws: how far each list is shown, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
-  jour, totalAttente, devisPar, montantDe, htmlJournal, enSimulation, aUnPdf,
+  jour, totalAttente, devisPar, itemsDe, montantDe, htmlJournal, enSimulation, aUnPdf,
 } from './etat.js';
 import { REPORT_CLASSER } from './actions.js';
 import { avecPieces } from './pieces.js';
@@ -327,6 +327,9 @@ function dessinerValider(touches) {
   let caches = 0;
   let sansDevis = 0;
   for (const v of etat.aValider) {
+    // Past the open items drawn, a page of them counted is all the button
+    // tells; the done ones further on are still drawn.
+    if (!v.fait && visibles >= montres.valider && caches >= PAGE_VALIDER) continue;
     if (dansEnsemble(vue.cachees, v.id)) continue;
     const d = devisPar(v.devisId);
     if (!d) {
@@ -466,7 +469,10 @@ function pieceDevis(d) {
     + `<button type="button" class="bouton-texte" data-action="supprimer-pdf" data-id="${id}"${pour('Retirer le PDF', d)}>Retirer</button></div>`;
 }
 
-function ligneDevis(d, J, courte, ecart, prepares) {
+// A follow-up or a call already prepared: nothing to chase by hand.
+const prepare = (d) => itemsDe(d.id).some((it) => !it.fait && it.type !== 'classer');
+
+function ligneDevis(d, J, courte, ecart) {
   const id = esc(d.id);
   const N = nbRelances(d);
   const reponses = d.statut === 'attente'
@@ -474,7 +480,7 @@ function ligneDevis(d, J, courte, ecart, prepares) {
       const libelle = Elv.majuscule(LIBELLES_REPONSE[t]);
       return `<button type="button" class="bouton bouton-reponse" data-action="rep" `
         + `data-type="${t}" data-id="${id}"${pour(libelle, d)}>${esc(libelle)}</button>`;
-    }).join('') + (prepares.has(d.id) ? '' : boutonRelancer(d, 'bouton-texte'))
+    }).join('') + (prepare(d) ? '' : boutonRelancer(d, 'bouton-texte'))
     : `<button type="button" class="bouton-texte" data-action="rep" data-type="attente" data-id="${id}"${pour('Remettre en attente', d)}>Remettre en attente</button>`;
   return `<div class="devis-ligne${estClos(d) ? ' clos' : ''}" id="devis-${id}">`
     + `<div><div class="qui"><button type="button" data-action="editer" data-id="${id}">${esc(d.client)}</button>`
@@ -523,16 +529,16 @@ function dessinerDevis(touches) {
   const cle = cles();
   const voulues = [];
   let caches = 0;
-  // Quotes with a follow-up or a call already prepared: nothing to chase by hand.
-  const prepares = new Set();
-  for (const it of etat.aValider) if (!it.fait && it.type !== 'classer') prepares.add(it.devisId);
+  // Past the rows drawn, only as many as the next page are counted: the
+  // button names no more.
   for (const d of devisTries(!touches)) {
+    if (voulues.length >= montres.devis && caches >= PAGE_DEVIS) break;
     if (!montre(d, J)) continue;
     if (voulues.length >= montres.devis) {
       caches++;
       continue;
     }
-    voulues.push({ cle: cle(d.id), id: d.id, get html() { return ligneDevis(d, J, courte, ecart, prepares); } });
+    voulues.push({ cle: cle(d.id), id: d.id, get html() { return ligneDevis(d, J, courte, ecart); } });
   }
   if (voulues.length === 0) {
     voulues.push({

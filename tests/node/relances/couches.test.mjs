@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
   logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'brouillons.js', 'actions.js', 'fichiers.js', 'registre.js',
-    'schema.js', 'pieces.js', 'lecture-pdf.js', 'resultats.js', 'colonnes.js', 'classeur.js'],
+    'schema.js', 'pieces.js', 'lecture-pdf.js', 'resultats.js', 'colonnes.js', 'classeur.js', 'indexes.js'],
   commandes: ['commandes.js'],
 };
 const ECRAN = ['rendu.js', 'listes.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js',

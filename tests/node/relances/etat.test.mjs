@@ -131,26 +131,42 @@ test("devis et relances retrouvés par leur identifiant, quelle que soit la faç
   remettre({ jour: '2026-10-12' });
   const s = E.remplacerEtat(E.etatVide());
   const d = (id, client = id) => ({ id, client });
-  const it = (id, fait) => ({ id, devisId: 'a', ...(fait ? { fait: { jour: '2026-10-12' } } : {}) });
+  const it = (id, devisId, fait) => ({ id, devisId, ...(fait ? { fait: { jour: '2026-10-12' } } : {}) });
   s.devis.push(d('a'), d('b'));
   assert.equal(E.devisPar('b').client, 'b');
   assert.equal(E.devisPar('z'), undefined);
-  // Appended, replaced in place, and a list made anew by a filter.
+  // Appended, made anew by a filter, cut short in place.
   s.devis.push(d('c'));
   assert.equal(E.devisPar('c').client, 'c');
-  s.devis[1] = d('b', 'b bis');
-  assert.equal(E.devisPar('b').client, 'b bis');
-  s.devis[0] = d('x');
-  assert.equal(E.devisPar('a'), undefined);
-  assert.equal(E.devisPar('x').client, 'x');
   s.devis = s.devis.filter((x) => x.id !== 'b');
   assert.equal(E.devisPar('b'), undefined);
   assert.equal(E.devisPar('c').client, 'c');
+  s.devis.splice(0, 1);
+  assert.equal(E.devisPar('a'), undefined);
+  s.devis.push(d('b', 'b bis'));
+  assert.equal(E.devisPar('b').client, 'b bis');
   // An id found twice: the first one, and the first open one.
-  s.aValider.push(it('r', true), it('q'), it('r'));
+  s.aValider.push(it('r', 'a', true), it('q', 'b'), it('r', 'a'));
   assert.equal(E.itemPar('r'), s.aValider[0]);
   assert.equal(E.ouvertPar('r'), s.aValider[2]);
-  s.aValider[2] = it('s');
-  assert.equal(E.ouvertPar('r'), undefined);
-  assert.equal(E.itemPar('s'), s.aValider[2]);
+  assert.deepEqual(E.itemsDe('a'), [s.aValider[0], s.aValider[2]]);
+  // Items dropped through the state: both indexes follow without a new walk,
+  // the second "r" taking the first's place; what comes after is appended.
+  const [r1, q, r2] = s.aValider;
+  E.filtrerItems((x) => x !== r1);
+  assert.deepEqual(s.aValider, [q, r2]);
+  assert.equal(E.itemPar('r'), r2);
+  assert.deepEqual(E.itemsDe('a'), [r2]);
+  const s2 = it('s', 'b');
+  s.aValider.push(s2);
+  assert.deepEqual(E.itemsDe('b'), [q, s2]);
+  E.filtrerItems((x) => x.devisId !== 'b');
+  assert.equal(E.itemPar('q'), undefined);
+  assert.equal(E.itemPar('s'), undefined);
+  assert.deepEqual(E.itemsDe('b'), []);
+  assert.equal(E.ouvertPar('r'), r2);
+  // A whole new list (a record loaded) is indexed anew.
+  s.aValider = [it('t', 'c')];
+  assert.equal(E.itemPar('r'), undefined);
+  assert.deepEqual(E.itemsDe('c'), s.aValider);
 });
