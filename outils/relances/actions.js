@@ -2,7 +2,7 @@
 // in memory only and say what happened; the commands (commandes.js) save,
 // redraw and tell the user.
 import {
-  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, itemPar, ouvertPar, itemsDe, filtrerItems, noter, nouvelId, aUnPdf,
+  etat, CANAUX, LIBELLES_REPONSE, jour, heure, devisPar, itemPar, ouvertPar, itemsDe, retirerItems, noter, nouvelId, aUnPdf,
 } from './etat.js';
 
 export { aUnPdf };
@@ -117,7 +117,7 @@ export function relancer(devisId) {
   if (!d || d.statut !== 'attente') return null;
   const present = itemsDe(d.id).find((it) => !it.fait);
   if (present && present.type !== 'classer') return null;
-  if (present) filtrerItems((it) => it !== present);
+  if (present) retirerItems([present]);
   delete d.reporteJusqu;
   const n = (Array.isArray(d.relances) ? d.relances.length : 0) + 1;
   const it = preparerRelance(d, n, jour());
@@ -143,7 +143,7 @@ export function retirerPdf(id) {
 export function plusTard(id) {
   const it = itemPar(id);
   if (!it) return;
-  filtrerItems((x) => x !== it);
+  retirerItems([it]);
   const d = devisPar(it.devisId);
   if (!d) return;
   if (it.type === 'rappel') {
@@ -192,7 +192,7 @@ export function repondre(devisId, type, precisions = {}) {
   }
   const note = propre(precisions.note);
   if (note) d.reponse.note = note;
-  filtrerItems((it) => it.devisId !== d.id || it.fait);
+  retirerItems(itemsDe(d.id).filter((it) => !it.fait));
   const suite = note ? ' (' + note + ')' : '';
   if (type === 'attente') {
     delete d.reponse;
@@ -324,7 +324,7 @@ export function modifierDevis(id, f) {
 // The confirmation is the command's; this only removes.
 export function supprimerDevis(id) {
   etat.devis = etat.devis.filter((d) => d.id !== id);
-  filtrerItems((it) => it.devisId !== id);
+  retirerItems(itemsDe(id));
 }
 
 // The follow-ups must come in order before the stop; a wording must read:

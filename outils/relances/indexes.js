@@ -2,9 +2,9 @@
 // without walking it, through an index kept beside the list. Building one
 // costs a walk of the whole list, some milliseconds at 20,000 elements: it is
 // kept across the list's usual changes. Appended elements are added to it;
-// a list replaced by `filtrer` loses only what it dropped. Any other new
-// list, or a length it does not expect, is indexed anew; an element put in
-// place of another without a change of length goes unseen.
+// elements taken out are dropped from it when they are named (`apres`). Any
+// other list, or a length it does not expect, is indexed anew; an element put
+// in place of another without a change of length goes unseen.
 export function indexeur(liste, cleDe = (x) => x.id) {
   let source = null;
   let taille = -1;
@@ -57,12 +57,11 @@ export function indexeur(liste, cleDe = (x) => x.id) {
       courante();
       return premiers.get(k);
     },
-    // The list less what `enleves` holds, the index following.
-    apres(gardes, enleves) {
-      courante();
+    courante,
+    // After `enleves` were taken out of the list that `courante` last saw.
+    apres(enleves) {
       for (const x of enleves) enlever(x);
-      source = gardes;
-      taille = gardes.length;
+      taille = source.length;
     },
   };
 }

@@ -137,23 +137,23 @@ export function rendreBandeau() {
 }
 
 // The figure alone, as each frame of the count draws it.
-function rendreChiffre() {
-  const t = euros(vue.total != null ? Math.round(vue.total) : totalAttente());
+// `attente`: the waiting total when the caller has just summed it.
+function rendreChiffre(attente) {
+  const t = euros(vue.total != null ? Math.round(vue.total) : attente ?? totalAttente());
   const total = el('total');
   if (total.textContent !== t) total.textContent = t;
 }
 
 export function rendreTotal() {
   const J = jour();
-  rendreChiffre();
-  annoncerTotal();
-
+  let somme = 0;
   let enAttente = 0;
   let dejaRelances = 0;
   let rappeler = 0;
   let acceptes = 0;
   for (const d of etat.devis) {
     if (d.statut === 'attente') {
+      somme += montantDe(d);
       enAttente++;
       if (nbRelances(d) > 0) dejaRelances++;
     } else if (d.statut === 'rappeler') {
@@ -168,6 +168,8 @@ export function rendreTotal() {
       + (dejaRelances > 0 ? `, dont ${dejaRelances} déjà ${Elv.pluriel(dejaRelances, 'relancé', 'relancés')}` : '') + '.');
   ecrire('repartition', `<div><dt>À rappeler</dt><dd>${esc(euros(rappeler))}</dd></div>`
     + `<div><dt>Acceptés (30 jours)</dt><dd>${esc(euros(acceptes))}</dd></div>`);
+  rendreChiffre(somme);
+  annoncerTotal();
 }
 
 const HEURE = /^([01]\d|2[0-3]):[0-5]\d$/;
@@ -569,15 +571,18 @@ function annoncerTotal() {
 export function animerTotal(de, a) {
   if (cadre) cancelAnimationFrame(cadre);
   cadre = 0;
+  // Every caller has just drawn the rest of the total's card: only the
+  // figure changes here, until the count ends.
   if (de === a || matchMedia('(prefers-reduced-motion: reduce)').matches) {
     vue.total = null;
-    rendreTotal();
+    rendreChiffre(a);
+    annoncerTotal();
     return;
   }
   const debut = performance.now();
   // The count starts from the old figure at once, not from the new total drawn by rendre.
   vue.total = de;
-  rendreTotal();
+  rendreChiffre();
   const pas = (t) => {
     const k = Math.min(1, Math.max(0, (t - debut) / DUREE_COMPTE));
     // The kit's curve, the same as the demo's counts.

@@ -150,17 +150,18 @@ test("devis et relances retrouvés par leur identifiant, quelle que soit la faç
   assert.equal(E.itemPar('r'), s.aValider[0]);
   assert.equal(E.ouvertPar('r'), s.aValider[2]);
   assert.deepEqual(E.itemsDe('a'), [s.aValider[0], s.aValider[2]]);
-  // Items dropped through the state: both indexes follow without a new walk,
-  // the second "r" taking the first's place; what comes after is appended.
+  // Items taken out through the state: both indexes follow without a new
+  // walk, the second "r" taking the first's place; what comes after is appended.
   const [r1, q, r2] = s.aValider;
-  E.filtrerItems((x) => x !== r1);
+  E.retirerItems([r1]);
   assert.deepEqual(s.aValider, [q, r2]);
   assert.equal(E.itemPar('r'), r2);
   assert.deepEqual(E.itemsDe('a'), [r2]);
   const s2 = it('s', 'b');
   s.aValider.push(s2);
   assert.deepEqual(E.itemsDe('b'), [q, s2]);
-  E.filtrerItems((x) => x.devisId !== 'b');
+  E.retirerItems(E.itemsDe('b'));
+  assert.deepEqual(s.aValider, [r2]);
   assert.equal(E.itemPar('q'), undefined);
   assert.equal(E.itemPar('s'), undefined);
   assert.deepEqual(E.itemsDe('b'), []);
