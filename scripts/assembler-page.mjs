@@ -44,7 +44,7 @@ function script(chemin) {
     bundle: true,
     format: 'iife',
     target: 'es2020',
-    minifyWhitespace: true, minifySyntax: true, minifyIdentifiers: !process.env.NOMS,
+    minify: true,
     charset: 'utf8',
     legalComments: 'none',
     banner: { js: '"use strict";' },
