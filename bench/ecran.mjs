@@ -12,7 +12,7 @@
 import { demarrerHote } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
 import { faussesApplications } from '../tests/e2e/bureau.mjs';
-import { CLE, croissance, ligne, lignesGestes, record, tailles, TOURS } from './outils/donnees.mjs';
+import { CLE, croissance, jourIso, ligne, lignesGestes, record, tailles, TOURS } from './outils/donnees.mjs';
 import { mediane } from './outils/mesures.mjs';
 import { installer } from './outils/page.mjs';
 
@@ -131,10 +131,11 @@ croissance(resultats, TAILLES);
 // The start with 20,000 quotes in the engine's storage: from the navigation to
 // the settled screen (no change of the document for a second, the time taken
 // at the last change's frame), against the same page, its storage empty, with
-// the same JSON inlined and parsed before its scripts.
+// the same JSON inlined and parsed before its scripts. Twice: the day's first
+// start, whose pass drafts a follow-up for every quote (work the floor does
+// not do), and a later one, the pass done.
 const N_DEPART = TAILLES.at(-1);
-const texte = JSON.stringify(record(N_DEPART));
-async function demarrer(nav, plancher) {
+async function demarrer(nav, plancher, texte) {
   const page = await nav.contexte.newPage();
   page.on('dialog', (d) => d.accept());
   await page.addInitScript(([cle, t, p]) => {
@@ -144,7 +145,14 @@ async function demarrer(nav, plancher) {
       try { localStorage.setItem(cle, t); } catch { /* the tool meets the same refusal */ }
     }
     let derniere = 0;
-    new MutationObserver(() => {
+    // A message in the corner is not the screen: here the engine's storage
+    // cannot hold 20,000 drafts and, with no file behind this page (the
+    // Windows window has one), the save after the first frame says so.
+    const dans = (n) => (n.nodeType === 1 ? n : n.parentElement)?.closest('.toast-zone');
+    const message = (m) => dans(m.target)
+      || (m.type === 'childList' && [...m.addedNodes, ...m.removedNodes].every((n) => n.classList?.contains('toast-zone')));
+    new MutationObserver((liste) => {
+      if (liste.every(message)) return;
       requestAnimationFrame(() => setTimeout(() => { derniere = performance.now(); }, 0));
     }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     window.calme = () => derniere;
@@ -161,18 +169,25 @@ async function demarrer(nav, plancher) {
   await page.close();
   return avant;
 }
-const departs = { outil: [], plancher: [] };
-for (let i = 0; i < TOURS; i++) {
-  for (const cle of ['outil', 'plancher']) {
-    const nav = await lancerNavigateur();
-    try {
-      departs[cle].push(await demarrer(nav, cle === 'plancher'));
-    } finally {
-      await nav.fermer();
+const DEPARTS = [
+  ['premier du jour, le passage à faire', record(N_DEPART)],
+  ['passage du jour déjà fait', { ...record(N_DEPART), derniereBoucle: jourIso(0) }],
+];
+console.log(`Démarrage, Chromium, ${N_DEPART.toLocaleString('fr-FR')} devis dans le stockage du moteur ; médianes de ${TOURS}, alternées`);
+for (const [nom, r] of DEPARTS) {
+  const texte = JSON.stringify(r);
+  const departs = { outil: [], plancher: [] };
+  for (let i = 0; i < TOURS; i++) {
+    for (const cle of ['outil', 'plancher']) {
+      const nav = await lancerNavigateur();
+      try {
+        departs[cle].push(await demarrer(nav, cle === 'plancher', texte));
+      } finally {
+        await nav.fermer();
+      }
     }
   }
+  ligne(`${nom}, jusqu'à l'écran immobile`, mediane(departs.outil), mediane(departs.plancher), 'la page, le même JSON en ligne et lu');
 }
-console.log(`Démarrage, Chromium, ${N_DEPART.toLocaleString('fr-FR')} devis dans le stockage du moteur ; médianes de ${TOURS}, alternées`);
-ligne('jusqu\'à l\'écran immobile', mediane(departs.outil), mediane(departs.plancher), 'la page, le même JSON en ligne et lu');
 
 await hote.arreter();
