@@ -100,6 +100,9 @@ test("chaque sorte d'action laisse l'écran comme le laisserait un dessin entier
     const ensuite = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => e.id));
     assert.deepEqual(ensuite.slice(0, 99), premiers.slice(1));
     assert.equal(ensuite.length, 100);
+    // A line between rows, none above the one that is now first.
+    const bords = await p.locator('#liste-devis .devis-ligne').evaluateAll((l) => l.map((e) => getComputedStyle(e).borderTopWidth));
+    assert.deepEqual(bords, ['0px', ...Array(99).fill('1px')]);
     assert.deepEqual(await ecranLu(p), await redessine(p));
   });
 });
