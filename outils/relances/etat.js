@@ -196,16 +196,13 @@ const itemsParDevis = indexeur(() => etat.aValider, (it) => it.devisId);
 // through an index, they cost no walk of the list.
 export function retirerItems(enleves) {
   const l = etat.aValider;
-  for (const index of [itemsParId, itemsParDevis]) index.courante();
-  let n = 0;
+  const index = [itemsParId, itemsParDevis];
   for (const it of enleves) {
     const i = l.indexOf(it);
-    if (i !== -1) {
-      l.splice(i, 1);
-      n++;
-    }
+    if (i === -1) continue;
+    for (const x of index) x.retirer(it, i);
+    l.splice(i, 1);
   }
-  if (n) for (const index of [itemsParId, itemsParDevis]) index.apres(enleves);
 }
 
 // The items of a quote, in list order.

@@ -131,43 +131,56 @@ test("devis et relances retrouvés par leur identifiant, quelle que soit la faç
   remettre({ jour: '2026-10-12' });
   const s = E.remplacerEtat(E.etatVide());
   const d = (id, client = id) => ({ id, client });
-  const it = (id, devisId, fait) => ({ id, devisId, ...(fait ? { fait: { jour: '2026-10-12' } } : {}) });
+  const it = (id, devisId = 'a', fait = false) => ({ id, devisId, ...(fait ? { fait: { jour: '2026-10-12' } } : {}) });
   s.devis.push(d('a'), d('b'));
   assert.equal(E.devisPar('b').client, 'b');
   assert.equal(E.devisPar('z'), undefined);
-  // Appended, made anew by a filter, cut short in place.
+  // Appended, replaced in place, and a list made anew by a filter.
   s.devis.push(d('c'));
   assert.equal(E.devisPar('c').client, 'c');
+  s.devis[1] = d('b', 'b bis');
+  assert.equal(E.devisPar('b').client, 'b bis');
+  s.devis[0] = d('x');
+  assert.equal(E.devisPar('a'), undefined);
+  assert.equal(E.devisPar('x').client, 'x');
   s.devis = s.devis.filter((x) => x.id !== 'b');
   assert.equal(E.devisPar('b'), undefined);
   assert.equal(E.devisPar('c').client, 'c');
-  s.devis.splice(0, 1);
-  assert.equal(E.devisPar('a'), undefined);
-  s.devis.push(d('b', 'b bis'));
-  assert.equal(E.devisPar('b').client, 'b bis');
   // An id found twice: the first one, and the first open one.
-  s.aValider.push(it('r', 'a', true), it('q', 'b'), it('r', 'a'));
+  s.aValider.push(it('r', 'a', true), it('q', 'b'), it('r'));
   assert.equal(E.itemPar('r'), s.aValider[0]);
   assert.equal(E.ouvertPar('r'), s.aValider[2]);
   assert.deepEqual(E.itemsDe('a'), [s.aValider[0], s.aValider[2]]);
-  // Items taken out through the state: both indexes follow without a new
-  // walk, the second "r" taking the first's place; what comes after is appended.
-  const [r1, q, r2] = s.aValider;
+  s.aValider[2] = it('s');
+  assert.equal(E.ouvertPar('r'), undefined);
+  assert.equal(E.itemPar('s'), s.aValider[2]);
+  // Items taken out through the state: the indexes follow without a new walk,
+  // the second of two same ids taking the first's place, and count the places
+  // after them down; what comes after is appended, or put in place of another.
+  const [r1, q] = s.aValider;
+  s.aValider.push(it('r'), it('t', 'b'), it('u', 'b'));
+  const [, , s1, r2, t1, u1] = s.aValider;
   E.retirerItems([r1]);
-  assert.deepEqual(s.aValider, [q, r2]);
+  assert.deepEqual(s.aValider, [q, s1, r2, t1, u1]);
   assert.equal(E.itemPar('r'), r2);
-  assert.deepEqual(E.itemsDe('a'), [r2]);
-  const s2 = it('s', 'b');
-  s.aValider.push(s2);
-  assert.deepEqual(E.itemsDe('b'), [q, s2]);
-  E.retirerItems(E.itemsDe('b'));
-  assert.deepEqual(s.aValider, [r2]);
+  assert.equal(E.itemPar('u'), u1);
+  assert.deepEqual(E.itemsDe('b'), [q, t1, u1]);
+  E.retirerItems(E.itemsDe('b').slice(0, 2));
+  assert.deepEqual(s.aValider, [s1, r2, u1]);
   assert.equal(E.itemPar('q'), undefined);
-  assert.equal(E.itemPar('s'), undefined);
-  assert.deepEqual(E.itemsDe('b'), []);
-  assert.equal(E.ouvertPar('r'), r2);
-  // A whole new list (a record loaded) is indexed anew.
-  s.aValider = [it('t', 'c')];
+  assert.equal(E.itemPar('t'), undefined);
+  assert.equal(E.itemPar('u'), u1);
+  assert.deepEqual(E.itemsDe('b'), [u1]);
+  const v1 = it('v', 'b');
+  s.aValider.push(v1);
+  assert.deepEqual(E.itemsDe('b'), [u1, v1]);
+  assert.equal(E.itemPar('v'), v1);
+  s.aValider[1] = it('w');
   assert.equal(E.itemPar('r'), undefined);
+  assert.equal(E.itemPar('w'), s.aValider[1]);
+  assert.equal(E.itemPar('v'), v1);
+  // A whole new list (a record loaded) is indexed anew.
+  s.aValider = [it('z', 'c')];
+  assert.equal(E.itemPar('v'), undefined);
   assert.deepEqual(E.itemsDe('c'), s.aValider);
 });
