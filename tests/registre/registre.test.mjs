@@ -315,6 +315,8 @@ test("le record plus récent d'une autre fenêtre est pris avant que rien ne soi
     await page.waitForSelector('#liste-devis [data-type="attente"]');
     // The first window's next change goes on top of the other's, not over it.
     await filtrer(page, 'clos');
+    // Written in the task after the click's frame: read once it is there.
+    await page.waitForFunction((c) => JSON.parse(localStorage.getItem(c))?.filtre === 'clos', CLE);
     const s = await stocke(page);
     assert.deepEqual([s.devis[0].statut, s.filtre], ['accepte', 'clos']);
     assert.equal(s.journal.filter((l) => l.texte.includes('accepté')).length, 1);
