@@ -20,12 +20,31 @@ function parties(iso) {
   return String(iso).split('-').map(Number);
 }
 
-function utc(iso) {
+// A large record holds thousands of quotes sent on the same few hundred days:
+// what a day gives is kept rather than made again for each (a pass over
+// 20,000 quotes spent more time making dates than drafting). Bounded, so a
+// long import of odd days cannot grow it without end.
+const JOURS_GARDES = 4096;
+export function parJour(f) {
+  const vus = new Map();
+  return (jour) => {
+    if (typeof jour !== 'string') return f(jour);
+    let v = vus.get(jour);
+    if (v === undefined) {
+      if (vus.size >= JOURS_GARDES) vus.clear();
+      v = f(jour);
+      vus.set(jour, v);
+    }
+    return v;
+  };
+}
+
+const utc = parJour((iso) => {
   const [a, m, j] = parties(iso);
   const d = new Date(0);
   d.setUTCFullYear(a, m - 1, j);
   return d.getTime();
-}
+});
 
 export function iso(d) {
   return `${String(d.getFullYear()).padStart(4, '0')}-${deux(d.getMonth() + 1)}-${deux(d.getDate())}`;
@@ -57,14 +76,15 @@ function forme(jour, faire) {
   return Number.isNaN(d.getTime()) ? '' : faire(d);
 }
 
-export const jourSemaine = (jour) => forme(jour, (d) => JOURS[d.getDay()]);
-export const dateLongue = (jour) => forme(jour, (d) =>
-  `${JOURS[d.getDay()]} ${d.getDate() === 1 ? '1er' : d.getDate()} ${MOIS[d.getMonth()]}`);
-export const dateMoyenne = (jour) => forme(jour, (d) =>
-  `${d.getDate()} ${MOIS[d.getMonth()]} ${d.getFullYear()}`);
-export const dateCourte = (jour) => forme(jour, (d) => `${d.getDate()} ${MOIS_COURTS[d.getMonth()]}`);
-export const dateNum = (jour) => forme(jour, (d) =>
-  `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()}`);
+// The parts of a day do not depend on the time zone: its forms are kept.
+export const jourSemaine = parJour((jour) => forme(jour, (d) => JOURS[d.getDay()]));
+export const dateLongue = parJour((jour) => forme(jour, (d) =>
+  `${JOURS[d.getDay()]} ${d.getDate() === 1 ? '1er' : d.getDate()} ${MOIS[d.getMonth()]}`));
+export const dateMoyenne = parJour((jour) => forme(jour, (d) =>
+  `${d.getDate()} ${MOIS[d.getMonth()]} ${d.getFullYear()}`));
+export const dateCourte = parJour((jour) => forme(jour, (d) => `${d.getDate()} ${MOIS_COURTS[d.getMonth()]}`));
+export const dateNum = parJour((jour) => forme(jour, (d) =>
+  `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()}`));
 
 export function aujourdhui(film) {
   return film ? DATE_FILM : iso(new Date());

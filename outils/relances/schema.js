@@ -205,12 +205,12 @@ function reparer(regle, v, ou) {
   return regle.sinon(v);
 }
 
-// A quote that passes the check alone.
+// A quote checked alone: its checked copy, or `ecarte` when it does not pass.
 function devisSain(d) {
   try {
-    return estObjet(d) && verifierObjet(d, 'devis') !== ecarte;
+    return estObjet(d) ? verifierObjet(d, 'devis') : ecarte;
   } catch {
-    return false;
+    return ecarte;
   }
 }
 
@@ -221,9 +221,12 @@ function devisSain(d) {
 export function verifierRecord(r, { souple = false } = {}) {
   try {
     if (!estObjet(r)) return { ok: false, champ: 'etat' };
-    if (souple && Array.isArray(r.devis)) r = { ...r, devis: r.devis.filter(devisSain) };
-    const record = verifierObjet(r, 'etat');
+    // Each quote is checked once: the rest of the record around no quote, then
+    // the quotes that passed put in.
+    const devis = souple && Array.isArray(r.devis) ? r.devis.map(devisSain).filter((d) => d !== ecarte) : null;
+    const record = verifierObjet(devis ? { ...r, devis: [] } : r, 'etat');
     if (record === ecarte) return { ok: false, champ: 'etat' };
+    if (devis) record.devis = devis;
     return { ok: true, record };
   } catch (e) {
     return { ok: false, champ: e instanceof Refus ? e.message : 'etat' };

@@ -56,10 +56,21 @@ test('les formes de date', () => {
     ['2026-12-25', 'vendredi 25 décembre', '25 décembre 2026', '25 déc.', '25/12/2026', 'vendredi'],
     ['mauvais', '', '', '', '', ''],
   ];
-  for (const [jour, longue, moyenne, courte, num, semaine] of cas) {
-    assert.deepEqual(
-      [d.dateLongue(jour), d.dateMoyenne(jour), d.dateCourte(jour), d.dateNum(jour), d.jourSemaine(jour)],
-      [longue, moyenne, courte, num, semaine], jour);
+  // Forms are kept per day: asked again, and again after more days than are
+  // kept (the kept ones let go), each is still its own day's.
+  for (const tour of ['premier', 'second', 'après 6 000 autres jours']) {
+    if (tour.startsWith('après')) {
+      for (let i = 0; i < 6000; i++) {
+        const jour = d.ajouterJours('2000-01-01', i);
+        assert.equal(d.ecartJours('2000-01-01', jour), i);
+        assert.equal(d.dateNum(jour).slice(-4), jour.slice(0, 4));
+      }
+    }
+    for (const [jour, longue, moyenne, courte, num, semaine] of cas) {
+      assert.deepEqual(
+        [d.dateLongue(jour), d.dateMoyenne(jour), d.dateCourte(jour), d.dateNum(jour), d.jourSemaine(jour)],
+        [longue, moyenne, courte, num, semaine], `${jour} (${tour})`);
+    }
   }
 });
 

@@ -216,3 +216,24 @@ test('10 000 sauvegardes et records stockés abîmés générés : aucune erreur
   // Both outcomes were met often enough to mean something.
   assert.ok(refuses > 20 && refuses < 9950, String(refuses));
 });
+
+test('un record stocké garde ses devis lisibles, dans leur ordre, quand certains ne le sont pas', () => {
+  const bon = (i) => ({ ...MODELE.devis[0], id: `d${i}`, client: `Client ${i}`, inconnu: i });
+  const abime = (i) => ({ ...bon(i), montant: { euros: 1 } });
+  const cas = [
+    ['le premier abîmé', [abime(0), bon(1), bon(2)]],
+    ['celui du milieu', [bon(0), abime(1), bon(2)]],
+    ['le dernier, et un qui n\'est pas un objet', [bon(0), bon(1), 'devis', abime(3)]],
+    ['tous', [abime(0), abime(1)]],
+    ['aucun', [bon(0), bon(1)]],
+  ];
+  for (const [nom, devis] of cas) {
+    const lus = devis.filter((d) => typeof d === 'object' && typeof d.montant === 'number');
+    const souple = verifierRecord({ ...MODELE, devis }, { souple: true });
+    const strict = verifierRecord({ ...MODELE, devis: lus });
+    assert.ok(souple.ok && strict.ok, nom);
+    // The same record, key for key and in the same order, as if only those quotes had been stored.
+    assert.equal(JSON.stringify(souple.record), JSON.stringify(strict.record), nom);
+    assert.deepEqual(souple.record.devis.map((d) => d.id), lus.map((d) => d.id), nom);
+  }
+});
