@@ -14,10 +14,9 @@
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
-import { cliquer, faussesApplications, fermer, touche, visibles } from '../tests/e2e/bureau.mjs';
+import { choisirDansSelecteur, cliquer, faussesApplications, fermer, touche } from '../tests/e2e/bureau.mjs';
 import { RACINE } from '../tests/outils/hote.mjs';
 import { serveurEssai } from '../tests/kit/serveur-essai.mjs';
-import { xdotool } from '../tests/outils/x11.mjs';
 import { csv, ligne, recordVide, tailles, TOURS } from './outils/donnees.mjs';
 import { medianeMesuree } from './outils/mesures.mjs';
 import { attendre, attendreRecord, compiler, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
@@ -47,36 +46,6 @@ for (const n of [...TAILLES, TROP, LIGNES_MAX + 1]) {
   writeFileSync(fichiers[n], csv(n));
 }
 
-// The file picked in the system's chooser, opened by "Choisir un fichier…":
-// its path typed in the location field. Gives the time of the last key.
-async function choisir(id, p, chemin) {
-  const avant = new Set(visibles());
-  cliquer(id, p.fichier.x, p.fichier.y);
-  let dialogue;
-  for (let t = 0; t < 100 && !dialogue; t++) {
-    await attendre(100);
-    dialogue = visibles().find((w) => !avant.has(w));
-  }
-  if (!dialogue) throw new Error('le sélecteur de fichier ne s\'est pas ouvert');
-  await attendre(800);
-  xdotool('windowfocus', '--sync', dialogue);
-  xdotool('key', '--clearmodifiers', 'ctrl+l');
-  await attendre(300);
-  xdotool('type', '--delay', '5', chemin);
-  // The chooser checks the typed path before it takes Return.
-  let t;
-  const ouvert = () => visibles().includes(dialogue);
-  for (let essai = 0; essai < 5 && ouvert(); essai++) {
-    await attendre(1000);
-    xdotool('windowfocus', '--sync', dialogue);
-    t = performance.now();
-    xdotool('key', 'Return');
-    for (let k = 0; k < 30 && ouvert(); k++) await attendre(100);
-  }
-  if (visibles().includes(dialogue)) throw new Error('le sélecteur de fichier n\'a pas pris le fichier');
-  return t;
-}
-
 // A fresh tool with no quote, its import window open on the chosen file.
 async function preparer(home, p, chemin) {
   maison(home, vide);
@@ -87,7 +56,7 @@ async function preparer(home, p, chemin) {
   // The menu opens on its first entry, the import.
   touche(outil.id, 'Return');
   await attendre(800);
-  const t = await choisir(outil.id, p, chemin);
+  const t = await choisirDansSelecteur(() => cliquer(outil.id, p.fichier.x, p.fichier.y), chemin);
   return { outil, t };
 }
 

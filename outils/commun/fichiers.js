@@ -102,12 +102,23 @@ export function decoderTexte(octets) {
 // Resolves once a file is chosen (null when the choice becomes empty); a
 // cancelled chooser never resolves, and the caller simply does nothing more.
 // With `brut`, the file's bytes come as they are ({ nom, taille, octets }), undecoded.
+// The field stays in the document while its chooser is open: WebKitGTK never
+// tells a field that is nowhere (or already collected) what was chosen.
+let champOuvert = null;
 export function choisirFichier(accept, { brut = false } = {}) {
+  champOuvert?.remove();
   return new Promise((resoudre, rejeter) => {
     const champ = document.createElement('input');
     champ.type = 'file';
+    champ.hidden = true;
     if (accept) champ.accept = accept;
+    const retirer = () => {
+      champ.remove();
+      if (champOuvert === champ) champOuvert = null;
+    };
+    champ.addEventListener('cancel', retirer);
     champ.addEventListener('change', () => {
+      retirer();
       const fichier = champ.files && champ.files[0];
       if (!fichier) {
         resoudre(null);
@@ -118,6 +129,8 @@ export function choisirFichier(accept, { brut = false } = {}) {
           : { nom: fichier.name, texte: decoderTexte(octets) });
       }, rejeter);
     });
+    champOuvert = champ;
+    document.body.append(champ);
     champ.click();
   });
 }

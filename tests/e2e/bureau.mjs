@@ -41,6 +41,37 @@ export function visibles() {
   return xdotool('search', '--onlyvisible', '').split('\n').filter(Boolean).sort();
 }
 
+// A file picked in the system's chooser, as a user does: `ouvrir` makes the
+// page open it, then its path is typed in the location field and taken with
+// Return. Gives the time of that last key.
+export async function choisirDansSelecteur(ouvrir, chemin) {
+  const avant = new Set(visibles());
+  ouvrir();
+  let dialogue;
+  for (let t = 0; t < 100 && !dialogue; t++) {
+    await attendre(100);
+    dialogue = visibles().find((w) => !avant.has(w));
+  }
+  if (!dialogue) throw new Error('le sélecteur de fichier ne s\'est pas ouvert');
+  await attendre(800);
+  xdotool('windowfocus', '--sync', dialogue);
+  xdotool('key', '--clearmodifiers', 'ctrl+l');
+  await attendre(300);
+  xdotool('type', '--delay', '5', chemin);
+  // The chooser checks the typed path before it takes Return.
+  let t;
+  const ouvert = () => visibles().includes(dialogue);
+  for (let essai = 0; essai < 5 && ouvert(); essai++) {
+    await attendre(1000);
+    xdotool('windowfocus', '--sync', dialogue);
+    t = performance.now();
+    xdotool('key', 'Return');
+    for (let k = 0; k < 30 && ouvert(); k++) await attendre(100);
+  }
+  if (ouvert()) throw new Error('le sélecteur de fichier n\'a pas pris le fichier');
+  return t;
+}
+
 export function geometrie(id) {
   const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
   const lire = (nom) => Number(info.match(new RegExp(`${nom}:\\s+(-?\\d+)`))[1]);
