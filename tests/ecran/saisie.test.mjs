@@ -417,6 +417,34 @@ test("menu Fichier : une sauvegarde restaurée, un fichier qui n'en est pas une,
   assert.equal(await toast(p), '1 devis importé.');
 });
 
+test("un aperçu d'import plus large que sa fenêtre défile dans sa boîte : le texte et « Importer » restent dans la fenêtre", async () => {
+  const p = s.page;
+  const large = ['numero;client;objet;montant;date_envoi;email;telephone;note',
+    ...[1, 2, 3].map((i) => `D-2026-00${i};Entreprise générale du bâtiment ${i};Rénovation complète d'une maison de maître ${i};`
+      + `12 500,00;02/10/2026;contact.entreprise.generale${i}@example.com;06 12 34 56 7${i};Rappeler après les congés d'hiver`)].join('\n');
+  for (const [l, h] of [[1280, 860], [390, 844]]) {
+    await p.setViewportSize({ width: l, height: h });
+    await ouvre();
+    await p.click('[data-action="menu"]');
+    await p.click('[data-m="importer"]');
+    await p.fill('#csv-texte', large);
+    await p.waitForSelector('#csv-apercu table');
+    const m = await p.evaluate(() => {
+      const f = document.querySelector('.fenetre');
+      const boite = f.getBoundingClientRect();
+      const dans = (sel) => {
+        const b = document.querySelector(sel).getBoundingClientRect();
+        return b.left >= boite.left && b.right <= boite.right;
+      };
+      const apercu = document.querySelector('.apercu-import');
+      return { deborde: f.scrollWidth - f.clientWidth, aide: dans('.formulaire > p'), bouton: dans('#csv-go'),
+        defile: apercu.scrollWidth > apercu.clientWidth };
+    });
+    assert.deepEqual(m, { deborde: 0, aide: true, bouton: true, defile: true }, `${l}px`);
+  }
+  await p.setViewportSize({ width: 1280, height: 860 });
+});
+
 test("en mode démonstration aucun clic n'ouvre de fenêtre ni ne change quoi que ce soit", async () => {
   const p = s.page;
   await p.goto(`${s.hote.url}?film`);
