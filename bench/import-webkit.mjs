@@ -7,7 +7,8 @@
 // round on a fresh tool with no quote. The floor, alternated in a bare window
 // of the same engine and size: the same click, on which the record the import
 // left is saved once (serialised, handed to the window, written whole to its
-// file) and the same number of rows that the tool draws are drawn. Then a file
+// file), the same number of rows that the tool draws are drawn and the window
+// goes, timed to the same changed title. Then a file
 // over the tool's limit of rows: from the choice in the chooser to the refusal
 // on screen, against the same steps with a file one row over the limit. Medians of TOURS
 // (at least 5). Figures only; nothing fails on time.
@@ -95,9 +96,13 @@ try {
           // The floor's window holds the record this import left.
           const b = await ouvrirBancImport(readFileSync(join(home, '.local/share/Elvarin/Tavolin/relances.json'), 'utf8'));
           banc = b.banc;
+        } else {
+          // Its import window, closed by the last round, open again on the file.
+          touche(banc.id, 'F8');
+          await banc.titre(`cible-${i + 1} `);
         }
         await dessus(banc.id);
-        const [f] = geste(programmeGeste, banc.id, p.go, p.liste, 1, 'clic');
+        const [f] = geste(programmeGeste, banc.id, p.go, p.titre, 1, 'clic');
         r.plancher.push(f);
         rmSync(home, { recursive: true, force: true });
       }
@@ -148,7 +153,7 @@ console.log(`Import d'un fichier CSV dans la fenêtre de l'outil (WebKitGTK), su
   + ` « Importer » à l'image changée, médianes de ${TOURS}, alternées`);
 for (const n of TAILLES) {
   ligne(`import de ${n.toLocaleString('fr-FR')} lignes`, resultats[n].outil, resultats[n].plancher,
-    `fenêtre nue : le résultat sauvé une fois + ${LIGNES} lignes dessinées`);
+    `fenêtre nue : le résultat sauvé une fois + ${LIGNES} lignes dessinées + la fenêtre fermée`);
 }
 ligne(`fichier de ${TROP.toLocaleString('fr-FR')} lignes : du choix au refus`, resultats.trop.outil, resultats.trop.plancher,
   `les mêmes gestes, un fichier de ${(LIGNES_MAX + 1).toLocaleString('fr-FR')} lignes`);

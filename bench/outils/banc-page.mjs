@@ -8,8 +8,8 @@
 // window's screen follows the tool's, where the same gesture was just made.
 // F8 opens the import window on the file APERCU and reports where its parts are; a click on its
 // "Importer" then does the import's floor: the record the import leaves
-// (RESULTAT) saved once, handed to the window which writes it to its file, and
-// the first LIGNES rows drawn where the quote list goes.
+// (RESULTAT) saved once, handed to the window which writes it to its file, the
+// first LIGNES rows drawn where the quote list goes, and the window closed.
 /* global TEXTE, RESULTAT, LIGNES, APERCU */
 (function banc() {
   if (!/^http/.test(location.href)) return;
@@ -35,6 +35,9 @@
       document.getElementById('liste-devis').innerHTML = resultat.devis.slice(de, de + LIGNES).map((x) => '<div class="devis-ligne">'
         + `<div><div class="qui">${esc(x.client)}</div><div class="objet">${esc(x.objet)}</div></div><div class="montant">${esc(x.montant)}</div>`
         + `<div class="infos">${esc(x.dateEnvoi)}</div></div>`).join('');
+      // The window goes, as the tool's does once its import is done; F8 opens it again.
+      document.getElementById('fenetre-zone').replaceChildren();
+      for (const x of document.querySelectorAll('[inert]')) x.inert = false;
       return;
     }
     const c = pret && e.isTrusted && e.target.closest('[data-action]');
@@ -88,9 +91,7 @@
       p.go = await lire(APERCU.texte, () => go.textContent !== 'Importer');
       Elv.choisirFichier = choisir;
       pret = true;
-      const liste = boite(document.getElementById('liste-devis'));
-      liste.h = Math.max(40, Math.min(liste.h, innerHeight - liste.y));
-      Object.assign(p, { titre: boite(document.querySelector('.titre-outil')), liste });
+      p.titre = boite(document.querySelector('.titre-outil'));
       document.title = `cible-${++n} ` + JSON.stringify(p);
       return;
     }
