@@ -177,17 +177,26 @@ export async function deposer(adresse, x, y) {
 }
 
 // A folder to put first on PATH, whose `xdg-open` appends each address it is
-// given to a file; returns the folder and a reader of the addresses.
+// given to a file; returns the folder and a reader of the addresses. It also
+// notes how it was started (`lancements`): how many sockets it inherited
+// besides its standard streams, and
+// whether it leads a session of its own.
 export function faussesApplications() {
   const dossier = mkdtempSync(join(tmpdir(), 'tavolin-xdg-'));
   const journal = join(dossier, 'ouvertures.txt');
+  const lancements = join(dossier, 'lancements.txt');
   const script = join(dossier, 'xdg-open');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${journal}'\n`);
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${journal}'\n`
+    + `sockets=$(for f in /proc/$$/fd/*; do [ "\${f##*/}" -gt 2 ] && readlink "$f"; done | grep -c '^socket:')\n`
+    + `[ "$(ps -o sid= -p $$ | tr -d ' ')" = "$$" ] && seul=oui || seul=non\n`
+    + `printf 'sockets=%s session=%s\\n' "$sockets" "$seul" >> '${lancements}'\n`);
   chmodSync(script, 0o755);
+  const lignes = (f) => (existsSync(f) ? readFileSync(f, 'utf8').split('\n').filter(Boolean) : []);
   return {
     dossier,
     chemin: `${dossier}:${process.env.PATH}`,
-    ouvertures: () => (existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : []),
+    ouvertures: () => lignes(journal),
+    lancements: () => lignes(lancements),
   };
 }
 

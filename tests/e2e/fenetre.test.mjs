@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { demarrerHote, EXECUTABLE } from '../outils/hote.mjs';
 import {
   attendre, attendreDessin, attendreFenetre, attendreOuvertures, cliquer, ecran, faussesApplications,
-  fenetres, fermer, geometrie, position, TITRE, touche, visibles,
+  fenetres, fermer, geometrie, position, quand, TITRE, touche, visibles,
 } from './bureau.mjs';
 import { attendreEtat, dossierDonnees, lireEtat } from './stockage.mjs';
 
@@ -57,6 +57,9 @@ test('la fenêtre, la page, son état gardé, un envoi validé, la fermeture et 
       cliquer(id, x, y);
       const [adresse] = await attendreOuvertures(fausses, 1);
       assert.match(adresse, /^(mailto:|sms:|https:\/\/wa\.me\/)/);
+      // The handler keeps no socket of the tool and does not share its session.
+      assert.deepEqual(await quand(() => (fausses.lancements().length ? fausses.lancements() : null), 'le lancement noté'),
+        ['sockets=0 session=oui']);
       etat = await attendreEtat(home, hote.port, (e) => envois(e) === avant + 1);
     });
 

@@ -14,12 +14,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavolin::plateforme {
@@ -70,28 +72,37 @@ std::string chercherProgramme(std::string_view nom) {
 void lancerGestionnaire(const std::string& adresse) {
     const std::string programme = chercherProgramme("xdg-open");
     if (programme.empty()) return;
-    // Everything the children need is built before the fork: after it, only
-    // calls that are safe in the child of a threaded process.
     char* const arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(adresse.c_str()), nullptr};
 
-    // Double fork: the helper is adopted by init at once, so it is never waited
-    // for and leaves no zombie, and no SIGCHLD policy of the process changes.
-    const pid_t intermediaire = ::fork();
-    if (intermediaire < 0) return;
-    if (intermediaire == 0) {
-        if (::fork() == 0) {
-            // Only the standard streams: no listening socket or connection of the
-            // tool may outlive it inside the handler's processes.
-            ::close_range(3, ~0U, 0);
-            sigset_t tous;
-            ::sigemptyset(&tous);
-            ::sigprocmask(SIG_SETMASK, &tous, nullptr);
-            ::setsid();
-            ::execv(programme.c_str(), arguments);
-        }
-        ::_exit(0);
+    // Spawned without copying the process (a fork of the window's process took
+    // 20 to 30 ms of its main thread, before the validation's frame): only the
+    // standard streams, so that no listening socket or connection of the tool
+    // outlives it inside the handler's processes; no blocked signal; a session
+    // of its own.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributs;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return;
+    if (::posix_spawnattr_init(&attributs) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return;
     }
-    while (::waitpid(intermediaire, nullptr, 0) < 0 && errno == EINTR) {}
+    sigset_t aucun;
+    ::sigemptyset(&aucun);
+    pid_t pid = -1;
+    const bool pret =
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+        ::posix_spawnattr_setsigmask(&attributs, &aucun) == 0 &&
+        ::posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) == 0;
+    const bool lance =
+        pret && ::posix_spawn(&pid, programme.c_str(), &actions, &attributs, arguments, environ) == 0;
+    ::posix_spawnattr_destroy(&attributs);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (!lance) return;
+    // Waited for aside, so that it leaves no zombie and no SIGCHLD policy of
+    // the process changes; the handler may run as long as it likes.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }).detach();
 }
 
 void message(const std::string& titre, const std::string& texte) {
