@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -111,11 +113,19 @@ TEST_F(GestionnaireEnregistreur, DeuxAppelsDeuxProcessusEtAucunZombie) {
     tavolin::ouvrir("sms:+33600000002");
     EXPECT_EQ(lireAppels(2), (std::multiset<std::string>{"debut\ntel:+33600000001\nfin\n",
                                                          "debut\nsms:+33600000002\nfin\n"}));
-    // Nothing is left for this process to reap: the helpers were never its
-    // children, and the intermediate ones are gone.
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    // Once the helpers have ended, none is left as a child of this process (a
+    // zombie still is one): they are waited for without this process's help.
+    const auto enfants = [] {
+        std::string tous;
+        for (const auto& tache : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream f(tache.path() / "children");
+            tous.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        return tous;
+    };
+    for (int i = 0; i < 100 && !enfants().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(enfants(), "");
 }
 
 TEST(Message, SansAffichageSurLaSortieDErreur) {
