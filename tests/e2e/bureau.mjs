@@ -188,7 +188,7 @@ export function faussesApplications() {
   const script = join(dossier, 'xdg-open');
   writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${journal}'\n`
     + `sockets=$(for f in /proc/$$/fd/*; do [ "\${f##*/}" -gt 2 ] && readlink "$f"; done | grep -c '^socket:')\n`
-    + `[ "$(ps -o sid= -p $$ | tr -d ' ')" = "$$" ] && seul=oui || seul=non\n`
+    + `[ "$(cut -d' ' -f6 /proc/$$/stat)" = "$$" ] && seul=oui || seul=non\n`
     + `printf 'sockets=%s session=%s\\n' "$sockets" "$seul" >> '${lancements}'\n`);
   chmodSync(script, 0o755);
   const lignes = (f) => (existsSync(f) ? readFileSync(f, 'utf8').split('\n').filter(Boolean) : []);
