@@ -130,8 +130,8 @@ croissance(resultats, TAILLES);
 
 // The start with 20,000 quotes in the engine's storage: from the navigation to
 // the settled screen (no change of the document for a second, the time taken
-// at the last change's frame), against the same page, its storage empty, with
-// the same JSON inlined and parsed before its scripts. Twice: the day's first
+// at the end of the frame after the last change), against the same page, its
+// storage empty, with the same JSON inlined and parsed before its scripts. Twice: the day's first
 // start, whose pass drafts a follow-up for every quote (work the floor does
 // not do), and a later one, the pass done.
 const N_DEPART = TAILLES.at(-1);
@@ -149,12 +149,25 @@ async function demarrer(nav, plancher, texte) {
     // cannot hold 20,000 drafts and, with no file behind this page (the
     // Windows window has one), the save after the first frame says so.
     const dans = (n) => (n.nodeType === 1 ? n : n.parentElement)?.closest('.toast-zone');
-    const message = (m) => dans(m.target)
-      || (m.type === 'childList' && [...m.addedNodes, ...m.removedNodes].every((n) => n.classList?.contains('toast-zone')));
+    // Nor is the white space the parser adds after the last script.
+    const blanc = (n) => n.nodeType === 3 && !n.data.trim();
+    const message = (m) => dans(m.target) || blanc(m.target)
+      || (m.type === 'childList' && [...m.addedNodes, ...m.removedNodes]
+        .every((n) => blanc(n) || n.classList?.contains('toast-zone')));
+    // Frames are watched from the start, as for the clicks: this callback,
+    // registered before any of the page's, runs first in each frame, so the
+    // task it queues runs before what the page puts off until after the frame.
+    let change = false;
     new MutationObserver((liste) => {
-      if (liste.every(message)) return;
-      requestAnimationFrame(() => setTimeout(() => { derniere = performance.now(); }, 0));
+      if (!liste.every(message)) change = true;
     }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    const image = () => requestAnimationFrame(() => {
+      image();
+      if (!change) return;
+      change = false;
+      setTimeout(() => { derniere = performance.now(); }, 0);
+    });
+    image();
     window.calme = () => derniere;
   }, [CLE, texte, plancher]);
   await page.goto(hote.url, { timeout: 120000 });

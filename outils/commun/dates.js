@@ -82,6 +82,9 @@ export const dateLongue = parJour((jour) => forme(jour, (d) =>
   `${JOURS[d.getDay()]} ${d.getDate() === 1 ? '1er' : d.getDate()} ${MOIS[d.getMonth()]}`));
 export const dateMoyenne = parJour((jour) => forme(jour, (d) =>
   `${d.getDate()} ${MOIS[d.getMonth()]} ${d.getFullYear()}`));
+// The day of a quote as a message says it: "1er octobre", "28 février".
+export const jourMois = parJour((jour) => forme(jour, (d) =>
+  `${d.getDate() === 1 ? '1er' : d.getDate()} ${MOIS[d.getMonth()]}`));
 export const dateCourte = parJour((jour) => forme(jour, (d) => `${d.getDate()} ${MOIS_COURTS[d.getMonth()]}`));
 export const dateNum = parJour((jour) => forme(jour, (d) =>
   `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()}`));

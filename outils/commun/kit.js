@@ -7,7 +7,7 @@ import {
 import { euros, nombre, arrondi, lireNombre, lireMontant } from './nombres.js';
 import {
   JOURS, MOIS, DATE_FILM, iso, versDate, ajouterJours, ecartJours, jourSemaine, dateLongue,
-  dateMoyenne, dateCourte, dateNum, aujourdhui, maintenant, heure, minutes, hm, lireDate, horodatage,
+  dateMoyenne, dateCourte, dateNum, jourMois, aujourdhui, maintenant, heure, minutes, hm, lireDate, horodatage,
 } from './dates.js';
 import { telChiffres, telInter, telAffiche, telValide } from './telephone.js';
 import { liens, creerOuvrirLien, copier } from './liens.js';
@@ -53,6 +53,7 @@ export function creerKit({ FILM = false, params = new URLSearchParams(), ...effe
     dateMoyenne,
     dateCourte,
     dateNum,
+    jourMois,
     DATE_FILM,
     aujourdhui: () => aujourdhui(FILM),
     maintenant: () => maintenant(FILM),

@@ -54,11 +54,7 @@ export function formuleLue(valeur, client) {
   return v;
 }
 
-export function jourMois(iso) {
-  const d = Elv.versDate(iso);
-  const n = d.getDate();
-  return (n === 1 ? '1er' : String(n)) + ' ' + Elv.MOIS[d.getMonth()];
-}
+export const jourMois = (iso) => Elv.jourMois(iso);
 
 export function canalDe(d) {
   if (Object.hasOwn(CANAUX, d.canal)) return d.canal;

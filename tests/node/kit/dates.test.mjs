@@ -47,14 +47,14 @@ test("ajouterJours et ecartJours comptent des jours du calendrier, heure d'été
 
 test('les formes de date', () => {
   const cas = [
-    // [day, dateLongue, dateMoyenne, dateCourte, dateNum, jourSemaine]
-    ['2026-10-12', 'lundi 12 octobre', '12 octobre 2026', '12 oct.', '12/10/2026', 'lundi'],
-    ['2026-10-01', 'jeudi 1er octobre', '1 octobre 2026', '1 oct.', '01/10/2026', 'jeudi'],
-    ['2026-02-01', 'dimanche 1er février', '1 février 2026', '1 févr.', '01/02/2026', 'dimanche'],
-    ['2026-07-14', 'mardi 14 juillet', '14 juillet 2026', '14 juil.', '14/07/2026', 'mardi'],
-    ['2026-08-15', 'samedi 15 août', '15 août 2026', '15 août', '15/08/2026', 'samedi'],
-    ['2026-12-25', 'vendredi 25 décembre', '25 décembre 2026', '25 déc.', '25/12/2026', 'vendredi'],
-    ['mauvais', '', '', '', '', ''],
+    // [day, dateLongue, dateMoyenne, dateCourte, dateNum, jourSemaine, jourMois]
+    ['2026-10-12', 'lundi 12 octobre', '12 octobre 2026', '12 oct.', '12/10/2026', 'lundi', '12 octobre'],
+    ['2026-10-01', 'jeudi 1er octobre', '1 octobre 2026', '1 oct.', '01/10/2026', 'jeudi', '1er octobre'],
+    ['2026-02-01', 'dimanche 1er février', '1 février 2026', '1 févr.', '01/02/2026', 'dimanche', '1er février'],
+    ['2026-07-14', 'mardi 14 juillet', '14 juillet 2026', '14 juil.', '14/07/2026', 'mardi', '14 juillet'],
+    ['2026-08-15', 'samedi 15 août', '15 août 2026', '15 août', '15/08/2026', 'samedi', '15 août'],
+    ['2026-12-25', 'vendredi 25 décembre', '25 décembre 2026', '25 déc.', '25/12/2026', 'vendredi', '25 décembre'],
+    ['mauvais', '', '', '', '', '', ''],
   ];
   // Forms are kept per day: asked again, and again after more days than are
   // kept (the kept ones let go), each is still its own day's.
@@ -66,10 +66,10 @@ test('les formes de date', () => {
         assert.equal(d.dateNum(jour).slice(-4), jour.slice(0, 4));
       }
     }
-    for (const [jour, longue, moyenne, courte, num, semaine] of cas) {
+    for (const [jour, longue, moyenne, courte, num, semaine, jourMois] of cas) {
       assert.deepEqual(
-        [d.dateLongue(jour), d.dateMoyenne(jour), d.dateCourte(jour), d.dateNum(jour), d.jourSemaine(jour)],
-        [longue, moyenne, courte, num, semaine], `${jour} (${tour})`);
+        [d.dateLongue(jour), d.dateMoyenne(jour), d.dateCourte(jour), d.dateNum(jour), d.jourSemaine(jour), d.jourMois(jour)],
+        [longue, moyenne, courte, num, semaine, jourMois], `${jour} (${tour})`);
     }
   }
 });
