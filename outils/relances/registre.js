@@ -34,8 +34,13 @@ export function choisir(local, fichier, utilisable) {
 
 // The file's text, which local storage keeps too: the backup's format, compact
 // (it is made at every save), with the revision first so that the host finds
-// it without reading the whole record.
-export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat });
+// it without reading the whole record. Characters beyond Latin-1 are written
+// as JSON escapes, which read back the same: one "œ" or "…" anywhere would
+// otherwise make the whole text two bytes a character, and the engine's
+// storage took twice as long to write it (3 M characters: 228 ms, 114 ms).
+const HORS_LATIN1 = /[\u0100-\uffff]/g;
+const echappe = (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0');
+export const texteRegistre = (etat) => JSON.stringify({ revision: revisionDe(etat), ...etat }).replace(HORS_LATIN1, echappe);
 
 // The file's record as it reads, or null (no bridge, no file, or a file that
 // does not read). Not checked: see completer.

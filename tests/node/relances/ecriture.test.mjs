@@ -50,3 +50,19 @@ test('après chaque commande, le record écrit est l\'état tel qu\'il est', asy
     });
   }
 });
+
+test("le texte écrit n'a que des caractères Latin-1 et se relit en les mêmes textes", () => {
+  remettre({ jour: '2026-10-12' });
+  E.charger();
+  C.verifierJour();
+  const it = E.etat.aValider.find((i) => i.type === 'relance' && !i.fait);
+  // Typographic French, an emoji (two halves) and a half alone, which
+  // JSON.stringify already escapes.
+  const texte = 'Chère Mme Lœuvre, l’offre « 2 400 € » tient… — à bientôt 😀 \ud800 fin';
+  C.changerTexte(it.id, texte);
+  C.ecrireEnAttente();
+  const brut = localStorage.getItem('elvarin.relances');
+  assert.equal(/[\u0100-\uffff]/.test(brut), false);
+  assert.equal(JSON.parse(brut).aValider.find((i) => i.id === it.id).texte, texte);
+  assert.equal(JSON.stringify(stocke()), attendu(E.etat));
+});
