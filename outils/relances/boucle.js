@@ -21,10 +21,26 @@ function noms(liste) {
 export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J)) {
   if (n === 1 && !d.premiereProposee) d.premiereProposee = J;
   const canal = canalPour(d, n);
-  return {
+  const it = {
     id: 'v-' + d.id + '-' + n, type: 'relance', devisId: d.id, n,
-    texte: rediger(d, n, { canal, J }), canal, jour: J, j, modifie: false,
+    texte: '', canal, jour: J, j, modifie: false,
   };
+  return brouillonAuBesoin(it, { ...d }, { canal, J, reglages: { ...etat.reglages } });
+}
+
+// The text is drafted when first read (a card drawn, the record written after
+// the frame), from copies of the quote and settings as they are now, so it is
+// the same text whenever that happens; a day's first pass over thousands of
+// quotes then no longer holds the first picture back.
+function brouillonAuBesoin(it, d, options) {
+  const poser = (texte) => {
+    Object.defineProperty(it, 'texte', { value: texte, writable: true, enumerable: true, configurable: true });
+    return texte;
+  };
+  Object.defineProperty(it, 'texte', {
+    enumerable: true, configurable: true, get: () => poser(rediger(d, it.n, options)), set: poser,
+  });
+  return it;
 }
 
 // A call-back asked for a day, not yet made.

@@ -160,3 +160,35 @@ test('le passage garde son propre jour et sa propre heure ; les lignes suivantes
   changerJour(1);
   assert.deepEqual([E.etat.derniereBoucle, E.etat.derniereBoucleHeure], ['2026-10-13', '07:00']);
 });
+
+// The pass leaves each text to be drafted when first read; whenever that is,
+// it is the text drafted from the quote and settings as they were at the pass.
+test('un message rédigé après coup est celui du passage', () => {
+  const lire = (s) => JSON.parse(JSON.stringify(s));
+  const cas = [
+    ['lu tout de suite', () => {}],
+    ['le devis et les réglages changés sur place avant la lecture', (s) => {
+      Object.assign(s.devis[0], { client: 'Mme Autre', objet: 'Autre chose', montant: 9, dateEnvoi: '2026-10-01' });
+      Object.assign(s.reglages, { signature: 'Quelqu\'un d\'autre' });
+    }],
+  ];
+  let attendu = null;
+  for (const [nom, changer] of cas) {
+    const s = vide('2026-10-12', [devis('d1', '2026-10-06', { client: 'M. Martin', objet: 'Cuisine' })]);
+    s.reglages.signature = 'Jean Dupont';
+    boucle('ouverture');
+    changer(s);
+    const texte = lire(E.etat).aValider[0].texte;
+    assert.match(texte, /^Bonjour M\. Martin,/, nom);
+    assert.match(texte, /\(cuisine\)/, nom);
+    assert.match(texte, /Jean Dupont$/, nom);
+    attendu ??= texte;
+    assert.equal(texte, attendu, nom);
+    assert.equal(E.etat.aValider[0].texte, texte, nom);
+  }
+  // A text the user writes before the draft was read is his.
+  vide('2026-10-12', [devis('d1', '2026-10-06')]);
+  boucle('ouverture');
+  assert.equal(A.changerTexte('v-d1-1', 'Mon texte'), true);
+  assert.deepEqual(lire(E.etat).aValider[0], { ...lire(E.etat).aValider[0], texte: 'Mon texte', modifie: true });
+});
