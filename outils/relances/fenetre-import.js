@@ -198,14 +198,17 @@ function brancherImport(fenetre) {
   });
 
   // One import at a time: the button waits while a long one runs. A click
-  // before the preview is there reads first, then imports what it read.
+  // before the preview is there reads first, then imports what it read. Rows
+  // read always come in, so the window goes first: the page, no longer inert,
+  // is then restyled once with the new rows rather than once more for the focus.
   go.addEventListener('click', async () => {
     if (go.disabled) return;
     go.disabled = true;
     if (chargement) await chargement.catch(() => {});
-    const r = importerLecture(await lire(progresImport));
+    const lecture = await lire(progresImport);
+    if (!lecture.refus && lecture.lus.length && fenetre.isConnected) fermerFenetre();
+    importerLecture(lecture);
     go.disabled = false;
     fenetre.querySelector('.progres').hidden = true;
-    if ((r.ajoutes || r.misAJour) && fenetre.isConnected) fermerFenetre();
   });
 }
