@@ -21,26 +21,28 @@ function noms(liste) {
 export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J)) {
   if (n === 1 && !d.premiereProposee) d.premiereProposee = J;
   const canal = canalPour(d, n);
-  const it = {
+  // The text is drafted when first read (a card drawn, the record written
+  // after the frame), from copies of the quote and settings as they are now,
+  // so it is the same text whenever that happens: a day's first pass over
+  // thousands of quotes then no longer holds the first picture back. The
+  // accessor is written here, once, so that every item shares one shape.
+  let sources = { d: { ...d }, options: { canal, J, reglages: { ...etat.reglages } } };
+  let texte;
+  return {
     id: 'v-' + d.id + '-' + n, type: 'relance', devisId: d.id, n,
-    texte: '', canal, jour: J, j, modifie: false,
+    get texte() {
+      if (sources) {
+        texte = rediger(sources.d, n, sources.options);
+        sources = null;
+      }
+      return texte;
+    },
+    set texte(t) {
+      sources = null;
+      texte = t;
+    },
+    canal, jour: J, j, modifie: false,
   };
-  return brouillonAuBesoin(it, { ...d }, { canal, J, reglages: { ...etat.reglages } });
-}
-
-// The text is drafted when first read (a card drawn, the record written after
-// the frame), from copies of the quote and settings as they are now, so it is
-// the same text whenever that happens; a day's first pass over thousands of
-// quotes then no longer holds the first picture back.
-function brouillonAuBesoin(it, d, options) {
-  const poser = (texte) => {
-    Object.defineProperty(it, 'texte', { value: texte, writable: true, enumerable: true, configurable: true });
-    return texte;
-  };
-  Object.defineProperty(it, 'texte', {
-    enumerable: true, configurable: true, get: () => poser(rediger(d, it.n, options)), set: poser,
-  });
-  return it;
 }
 
 // A call-back asked for a day, not yet made.
