@@ -66,7 +66,7 @@ async function fenetreNue(chemin, i) {
   p.memApres = pss(p.enfant.pid);
   p.enfant.kill('SIGTERM');
   await fin(p.enfant);
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   return p;
 }
 
@@ -80,7 +80,7 @@ async function tours(texte, planchers) {
     r.froid.push(await outil(home));
     for (const [k, chemin] of planchers.entries()) r.planchers[k].push(await fenetreNue(chemin, i));
     r.stockage.push(await outil(home));
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
   return r;
 }
@@ -124,7 +124,7 @@ try {
   maison(premier, sansPassage);
   await outil(premier);
   const redige = JSON.stringify(lireFichierHote(premier));
-  rmSync(premier, { recursive: true, force: true });
+  rmSync(premier, { recursive: true, force: true, maxRetries: 10 });
 
   const pageRedige = pagePlancher(redige);
   const a = await tours(redige, [pageRedige]);
@@ -140,5 +140,5 @@ try {
   memoire(b, 0, 'fenêtre nue tenant le JSON de départ', true);
   memoire(b, 1, 'fenêtre nue tenant le record rédigé', false);
 } finally {
-  rmSync(atelier, { recursive: true, force: true });
+  rmSync(atelier, { recursive: true, force: true, maxRetries: 10 });
 }

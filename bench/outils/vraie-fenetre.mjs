@@ -9,7 +9,7 @@ import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { demarrerHote, RACINE } from '../../tests/outils/hote.mjs';
-import { attendre, attendreDessin, attendreFenetre, fenetres, quand } from '../../tests/e2e/bureau.mjs';
+import { attendre, attendreDessin, attendreFenetre, fenetres, quand, visibles } from '../../tests/e2e/bureau.mjs';
 import { dossierDonnees, lireFichierHote } from '../../tests/e2e/stockage.mjs';
 import { xdotool } from '../../tests/outils/x11.mjs';
 
@@ -130,6 +130,16 @@ export function pss(pid) {
 
 export { attendre, fenetres };
 
+const essayer = (f, defaut) => {
+  try {
+    return f();
+  } catch {
+    return defaut;
+  }
+};
+const fenetrePid = (f) => essayer(() => xdotool('getwindowpid', f), '');
+const nomFenetre = (f) => essayer(() => xdotool('getwindowname', f), f);
+
 // Starts a window program and watches its picture from the process's start
 // (regard.c) until it has not changed for `calme` ms: the first drawn picture,
 // the last change (the settled screen), and the memory of its process tree
@@ -139,8 +149,14 @@ export async function demarrage(regard, commande, args, env, titre, calme) {
   const enfant = spawn(commande, args, { env: { ...process.env, ...env }, stdio: 'ignore' });
   let id;
   const limite = Date.now() + 120000;
-  while (!(id = fenetres(titre, enfant.pid)[0]) && Date.now() < limite && enfant.exitCode === null) await attendre(5);
-  if (!id) throw new Error(`pas de fenêtre « ${titre} »`);
+  const sorti = () => enfant.exitCode !== null || enfant.signalCode !== null;
+  while (!(id = fenetres(titre, enfant.pid)[0]) && Date.now() < limite && !sorti()) await attendre(5);
+  if (!id) {
+    // What the process shows instead, if anything (a message of the tool's, say).
+    const autres = visibles().filter((f) => fenetrePid(f) === String(enfant.pid)).map(nomFenetre);
+    throw new Error(`pas de fenêtre « ${titre} » (${sorti() ? `sorti : ${enfant.exitCode ?? enfant.signalCode}`
+      : `toujours en cours${autres.length ? ', ses fenêtres : ' + autres.join(' ; ') : ''}`})`);
+  }
   const r = spawnSync(regard, [id, String(t0), String(calme)], { encoding: 'utf8' });
   const changements = r.stdout.split('\n').filter(Boolean).map((l) => l.split(' ').map(Number));
   const dessin = changements.find(([, d]) => d);
