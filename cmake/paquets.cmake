@@ -35,7 +35,18 @@ install(TARGETS elvarin-tavolin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 # The icon in the theme's sizes for desktops that do not draw SVG; the 16-pixel
 # one from its own simpler drawing, as on Windows.
+# A program named convert that is not ImageMagick (a stand-in, GraphicsMagick's
+# link) cannot draw them: the build goes on without.
 find_program(CONVERT convert)
+if(CONVERT)
+  execute_process(COMMAND "${CONVERT}" -version OUTPUT_VARIABLE version_convert
+                  RESULT_VARIABLE code_convert ERROR_QUIET)
+  if(NOT code_convert EQUAL 0 OR NOT version_convert MATCHES "ImageMagick")
+    message(STATUS "convert n'est pas ImageMagick : paquet sans icônes matricielles")
+    unset(CONVERT CACHE)
+    set(CONVERT "")
+  endif()
+endif()
 if(CONVERT)
   set(ICONES_HICOLOR)
   foreach(cote 16 32 48 64 128 256)
