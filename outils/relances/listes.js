@@ -1,5 +1,6 @@
-// The two long lists drawn as pieces: each piece a key and its markup, put
-// into the list so that what stays on screen is neither rebuilt nor moved.
+// The lists drawn as pieces (the two long ones and the journal): each piece a
+// key and its markup, put into the list so that what stays on screen is
+// neither rebuilt nor moved.
 
 // Puts the pieces (key → markup, in order) into a list. With `garder`, a
 // piece already on screen under its key is kept as it is unless garder says

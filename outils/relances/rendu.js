@@ -7,7 +7,7 @@
 // draws: how far each list is shown, and the running count of the total.
 import {
   etat, vue, CANAUX, LIBELLES_REPONSE, LIBELLES_STATUT,
-  jour, totalAttente, devisPar, itemsDe, montantDe, htmlJournal, enSimulation, aUnPdf,
+  jour, totalAttente, devisPar, itemPar, itemsDe, montantDe, htmlJournal, enSimulation, aUnPdf,
 } from './etat.js';
 import { REPORT_CLASSER } from './actions.js';
 import { avecPieces } from './pieces.js';
@@ -79,7 +79,7 @@ export function rendre() {
     rendreBandeau();
     rendreTotal();
     rendreBoucle();
-    rendreJournal();
+    rendreJournal(true);
     rendreValider();
     rendreDevis();
   });
@@ -88,15 +88,32 @@ export function rendre() {
 // After an action that touched these items and quotes (ids): their pieces,
 // the counts, the total and the journal; the rest stays as drawn.
 export function rendreChange({ items = [], devis = [] } = {}) {
+  const touches = { items: new Set(items), devis: new Set(devis) };
   garderFocus(() => {
+    lacherFocus(touches);
     rendreBandeau();
     rendreTotal();
     rendreBoucle();
     rendreJournal();
-    const touches = new Set(devis);
-    dessinerValider({ items: new Set(items), devis: touches });
-    dessinerDevis(touches);
+    dessinerValider(touches);
+    dessinerDevis(touches.devis);
   });
+}
+
+// The button of a piece about to be redrawn lets go of the focus before
+// anything changes. Taken away with its piece, it would have the engine
+// restyle the half-drawn page only to move the focus off it, then restyle it
+// once more when the focus is given back. A text area keeps it: leaving one
+// writes what was typed.
+function lacherFocus(touches) {
+  const a = document.activeElement;
+  if (!(a instanceof HTMLButtonElement)) return;
+  const piece = a.closest('#liste-valider > [id], #liste-devis > [id]');
+  if (!piece) return;
+  const redessinee = piece.parentElement.id === 'liste-devis'
+    ? touches.devis.has(piece.id.slice('devis-'.length))
+    : touches.items.has(piece.id) || touches.devis.has(itemPar(piece.id)?.devisId);
+  if (redessinee) a.blur();
 }
 
 // "Afficher les N suivants" of one list ("valider" or "devis").
@@ -208,19 +225,23 @@ export function rendreBoucle() {
 
 export const JOURNAL_VISIBLE = 40;
 
-export function rendreJournal() {
+// Lines already shown are kept as they are, keyed by their markup: a new
+// line comes in at the top and the oldest leaves, instead of forty lines
+// rebuilt and styled again at each action. `tout` rebuilds them all.
+export function rendreJournal(tout) {
   const j = etat.journal;
-  if (j.length === 0) {
-    ecrire('journal', '<li><time></time><span class="discret">Rien pour l\'instant.</span></li>');
-    return;
-  }
+  const cle = cles();
   const lignes = [];
   for (let i = j.length - 1; i >= Math.max(0, j.length - JOURNAL_VISIBLE); i--) {
     const e = j[i];
-    lignes.push(`<li class="j-${esc(e.type)}"><time>${esc(Elv.dateCourte(e.jour))}<br>${esc(Elv.heure(e.heure))}</time>`
-      + `<span>${htmlJournal(e)}</span></li>`);
+    const html = `<li class="j-${esc(e.type)}"><time>${esc(Elv.dateCourte(e.jour))}<br>${esc(Elv.heure(e.heure))}</time>`
+      + `<span>${htmlJournal(e)}</span></li>`;
+    lignes.push({ cle: cle(html), html });
   }
-  ecrire('journal', lignes.join(''));
+  if (lignes.length === 0) {
+    lignes.push({ cle: '!vide', html: '<li><time></time><span class="discret">Rien pour l\'instant.</span></li>' });
+  }
+  poser(el('journal'), lignes, !tout && (() => true));
 }
 
 // The accessible name of a button repeated on every item: its text, then the
@@ -568,12 +589,17 @@ function annoncerTotal() {
   if (annonce && annonce.textContent !== figure) annonce.textContent = figure;
 }
 
+// Asked once: a new query at each action costs the engine more than the
+// list it keeps up to date.
+let sansMouvement = null;
+const mouvementReduit = () => (sansMouvement ??= matchMedia('(prefers-reduced-motion: reduce)')).matches;
+
 export function animerTotal(de, a) {
   if (cadre) cancelAnimationFrame(cadre);
   cadre = 0;
   // Every caller has just drawn the rest of the total's card: only the
   // figure changes here, until the count ends.
-  if (de === a || matchMedia('(prefers-reduced-motion: reduce)').matches) {
+  if (de === a || mouvementReduit()) {
     vue.total = null;
     rendreChiffre(a);
     annoncerTotal();

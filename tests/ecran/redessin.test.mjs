@@ -151,6 +151,27 @@ test('une action retire et pose seulement les morceaux qui partent, arrivent ou 
     assert.equal(m['liste-valider'].deplaces, 0);
     assert.deepEqual(await ecranLu(p), await redessine(p));
   });
+  await t.test('le journal : la ligne de l\'action entre en tête, la plus ancienne montrée part, les autres restent', async () => {
+    // More lines than the journal shows, two of them alike: each is kept as itself.
+    const journal = Array.from({ length: 45 }, (_, i) => ({ jour: moins(3), heure: '09:00', type: 'boucle', texte: `Ligne ${i % 44}` }));
+    await ouvreGrand({ ...grand(), journal, derniereBoucle: JOUR });
+    const lignes = () => p.locator('#journal > li').evaluateAll((l) => {
+      window.vues ??= new Map();
+      return l.map((e) => {
+        if (!window.vues.has(e)) window.vues.set(e, window.vues.size);
+        return [window.vues.get(e), e.textContent];
+      });
+    });
+    const avant = await lignes();
+    assert.equal(avant.length, 40);
+    await p.click(premier('liste-devis', 'rep', '[data-type="accepte"]'));
+    const apres = await lignes();
+    assert.equal(apres.length, 40);
+    assert.match(apres[0][1], /:\saccepté\./);
+    assert.equal(apres[0][0], 40, 'un élément nouveau');
+    assert.deepEqual(apres.slice(1), avant.slice(0, 39), 'les autres sont les mêmes éléments, dans le même ordre');
+    assert.deepEqual(await ecranLu(p), await redessine(p));
+  });
   assert.deepEqual(s.erreurs, []);
 });
 
