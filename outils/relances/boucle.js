@@ -16,33 +16,45 @@ function noms(liste) {
   return [...liste.slice(0, NOMS_NOMMES), '… et ' + Elv.nombre(reste) + ' ' + Elv.pluriel(reste, 'autre', 'autres')].join(', ');
 }
 
+// The text is drafted when first read (a card drawn, the record written
+// after the frame), from copies of the quote and settings taken at the pass,
+// so it is the same text whenever that happens: a day's first pass over
+// thousands of quotes then no longer holds the first picture back. One getter
+// and setter for every item, their state kept aside: an accessor made per
+// item would give each its own shape, and the engine would hold them all as
+// slow dictionaries that every walk of the list pays for.
+const BROUILLONS = new WeakMap();
+const TEXTE_DIFFERE = {
+  get() {
+    const b = BROUILLONS.get(this);
+    if (b.sources) {
+      b.texte = rediger(b.sources.d, b.sources.n, b.sources.options);
+      b.sources = null;
+    }
+    return b.texte;
+  },
+  set(t) {
+    const b = BROUILLONS.get(this);
+    b.sources = null;
+    b.texte = t;
+  },
+  enumerable: true,
+  configurable: true,
+};
+
 // A follow-up item drafted for quote d, number n, on day J. The first one
 // offered is noted on the quote: from then on it may be proposed for closing.
 export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J)) {
   if (n === 1 && !d.premiereProposee) d.premiereProposee = J;
   const canal = canalPour(d, n);
-  // The text is drafted when first read (a card drawn, the record written
-  // after the frame), from copies of the quote and settings as they are now,
-  // so it is the same text whenever that happens: a day's first pass over
-  // thousands of quotes then no longer holds the first picture back. The
-  // accessor is written here, once, so that every item shares one shape.
-  let sources = { d: { ...d }, options: { canal, J, reglages: { ...etat.reglages } } };
-  let texte;
-  return {
-    id: 'v-' + d.id + '-' + n, type: 'relance', devisId: d.id, n,
-    get texte() {
-      if (sources) {
-        texte = rediger(sources.d, n, sources.options);
-        sources = null;
-      }
-      return texte;
-    },
-    set texte(t) {
-      sources = null;
-      texte = t;
-    },
-    canal, jour: J, j, modifie: false,
-  };
+  const it = { id: 'v-' + d.id + '-' + n, type: 'relance', devisId: d.id, n };
+  Object.defineProperty(it, 'texte', TEXTE_DIFFERE);
+  it.canal = canal;
+  it.jour = J;
+  it.j = j;
+  it.modifie = false;
+  BROUILLONS.set(it, { sources: { d: { ...d }, n, options: { canal, J, reglages: { ...etat.reglages } } }, texte: undefined });
+  return it;
 }
 
 // A call-back asked for a day, not yet made.
