@@ -44,7 +44,8 @@ const TEXTE_DIFFERE = {
 
 // A follow-up item drafted for quote d, number n, on day J. The first one
 // offered is noted on the quote: from then on it may be proposed for closing.
-export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J)) {
+// `reglages`: the settings' copy the draft is made from, one for a whole pass.
+export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J), reglages = { ...etat.reglages }) {
   if (n === 1 && !d.premiereProposee) d.premiereProposee = J;
   const canal = canalPour(d, n);
   const it = { id: 'v-' + d.id + '-' + n, type: 'relance', devisId: d.id, n };
@@ -53,7 +54,7 @@ export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J)) {
   it.jour = J;
   it.j = j;
   it.modifie = false;
-  BROUILLONS.set(it, { sources: { d: { ...d }, n, options: { canal, J, reglages: { ...etat.reglages } } }, texte: undefined });
+  BROUILLONS.set(it, { sources: { d: { ...d }, n, options: { canal, J, reglages } }, texte: undefined });
   return it;
 }
 
@@ -73,6 +74,8 @@ export function boucle(origine) {
 
   const attente = etat.devis.filter((d) => d.statut === 'attente');
   const relances = [];
+  // The settings as the pass found them, copied once for all its drafts.
+  let reglages = null;
   const classer = [];
   const nomsRelances = [];
   const nomsClasser = [];
@@ -93,7 +96,7 @@ export function boucle(origine) {
       nomsClasser.push(Elv.esc(d.client));
     } else if ((n === 0 && j >= r1)
       || (n === 1 && j >= r2 && Elv.ecartJours(envoyees[0].jour, J) >= ECART_RELANCES)) {
-      relances.push(preparerRelance(d, n + 1, J, j));
+      relances.push(preparerRelance(d, n + 1, J, j, reglages ??= { ...etat.reglages }));
       nomsRelances.push(Elv.esc(d.client) + (n === 1 ? ' (2e relance)' : ''));
     }
   }
