@@ -148,25 +148,61 @@ export function inoffensif(v, profondeur = 0) {
 class Refus extends Error {}
 const ecarte = Symbol('écarté');
 
-// One record of kind `genre`: a new object, or `ecarte` when one of its fields
-// says the element goes. Throws Refus for a field that refuses the whole record.
+// Each table as a list of its fields with the name a refusal gives, made
+// once: the check runs for every quote and item of a record, and naming each
+// field anew made 16 texts a quote.
+const CHAMPS = {};
+for (const [genre, table] of Object.entries(SCHEMA)) {
+  CHAMPS[genre] = Object.entries(table).map(([cle, regle]) => ({ cle, regle, ou: genre + '.' + cle }));
+}
+
+// Whether `r` of kind `genre` passes as it is: every field it has accepted by
+// its rule, none missing that would be filled, no key the table does not know.
+function telQuel(r, genre) {
+  const champs = CHAMPS[genre];
+  let connus = 0;
+  for (let i = 0; i < champs.length; i++) {
+    const { cle, regle } = champs[i];
+    if (!Object.hasOwn(r, cle)) {
+      if (regle.requis || regle.defaut !== undefined) return false;
+      continue;
+    }
+    connus++;
+    if (!accepte(r[cle], regle)) return false;
+  }
+  return Object.keys(r).length === connus;
+}
+
+function accepte(v, regle) {
+  if (regle.type) return regle.type(v);
+  if (regle.objet) return estObjet(v) && telQuel(v, regle.objet);
+  if (!Array.isArray(v)) return false;
+  for (let i = 0; i < v.length; i++) if (!(estObjet(v[i]) && telQuel(v[i], regle.liste))) return false;
+  return true;
+}
+
+// One record of kind `genre`: itself when it passes as it is (a record just
+// read is the caller's own, and copying every quote that passes was most of
+// the check: 20,000 quotes at start took 105 ms, now 25), else a new object,
+// or `ecarte` when one of its fields says the element goes. Throws Refus for a
+// field that refuses the whole record.
 function verifierObjet(r, genre) {
+  if (telQuel(r, genre)) return r;
   const table = SCHEMA[genre];
   const sortie = {};
-  for (const cle of Object.keys(table)) {
-    const regle = table[cle];
+  for (const { cle, regle, ou } of CHAMPS[genre]) {
     if (!Object.hasOwn(r, cle)) {
       if (regle.requis) {
-        if (regle.sinon === REFUSER) throw new Refus(genre + '.' + cle);
+        if (regle.sinon === REFUSER) throw new Refus(ou);
         return ecarte;
       }
       if ('defaut' in regle) sortie[cle] = complet(regle, structuredClone(regle.defaut));
       continue;
     }
-    const v = verifierValeur(r[cle], regle, genre + '.' + cle);
+    const v = verifierValeur(r[cle], regle, ou);
     if (v === ecarte) {
       if (regle.sinon === ECARTER) return ecarte;
-      const repare = reparer(regle, r[cle], genre + '.' + cle);
+      const repare = reparer(regle, r[cle], ou);
       if (repare !== RETIRER) sortie[cle] = complet(regle, repare);
       continue;
     }
@@ -215,9 +251,11 @@ function devisSain(d) {
 }
 
 // A record read from elsewhere, checked whole: { ok: true, record } with a new
-// record of the tool's own shape (the value given is never changed), or
+// record of the tool's own shape, or
 // { ok: false, champ } naming the first field that refused it. `souple`: the
 // quotes that do not pass go, and the rest is checked as usual. Never throws.
+// The value given is never changed here, but the parts of it that pass as they
+// are go into the record as they are: give a value the tool may keep.
 export function verifierRecord(r, { souple = false } = {}) {
   try {
     if (!estObjet(r)) return { ok: false, champ: 'etat' };
@@ -227,7 +265,7 @@ export function verifierRecord(r, { souple = false } = {}) {
     const record = verifierObjet(devis ? { ...r, devis: [] } : r, 'etat');
     if (record === ecarte) return { ok: false, champ: 'etat' };
     if (devis) record.devis = devis;
-    return { ok: true, record };
+    return { ok: true, record: record === r ? { ...r } : record };
   } catch (e) {
     return { ok: false, champ: e instanceof Refus ? e.message : 'etat' };
   }

@@ -217,6 +217,29 @@ test('10 000 sauvegardes et records stockés abîmés générés : aucune erreur
   assert.ok(refuses > 20 && refuses < 9950, String(refuses));
 });
 
+// Parts that pass are taken as they are, the others copied and repaired: both
+// ways must agree, so a record the check gave back passes again unchanged; and
+// the value read is left as it was, through the start's own completion too.
+test('records abîmés générés : le record vérifié passe de nouveau tel quel, la valeur lue reste intacte', () => {
+  // With a simulated day, nothing in the model is repaired: it passes whole.
+  const intact = fc.constant(JSON.stringify({ ...MODELE, decalage: 3 }));
+  fc.assert(fc.property(fc.oneof(casses, intact), fc.boolean(), (texte, souple) => {
+    const lu = JSON.parse(texte);
+    const v = verifierRecord(lu, { souple });
+    assert.equal(JSON.stringify(lu), texte);
+    if (!v.ok) return;
+    assert.notEqual(v.record, lu);
+    const encore = verifierRecord(v.record, { souple });
+    assert.ok(encore.ok);
+    assert.equal(JSON.stringify(encore.record), JSON.stringify(v.record));
+    remettre();
+    const complet = E.completer(lu, { souple });
+    if (complet) complet.devis.push({ id: 'ajout' });
+    complet?.journal.push('ajout');
+    assert.equal(JSON.stringify(lu), texte);
+  }), { numRuns: 2000, seed: 20261216 });
+});
+
 test('un record stocké garde ses devis lisibles, dans leur ordre, quand certains ne le sont pas', () => {
   const bon = (i) => ({ ...MODELE.devis[0], id: `d${i}`, client: `Client ${i}`, inconnu: i });
   const abime = (i) => ({ ...bon(i), montant: { euros: 1 } });
