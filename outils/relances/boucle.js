@@ -7,13 +7,15 @@ import { rediger, canalPour } from './redaction.js';
 const ECART_RELANCES = 3;
 
 // A pass over thousands of quotes names the first few and counts the others,
-// so that its line, kept in the record, stays short.
+// so that its line, kept in the record, stays short. The names come as
+// typed and only those named are escaped for the line's markup.
 const NOMS_NOMMES = 10;
 
 function noms(liste) {
-  if (liste.length <= NOMS_NOMMES) return liste.join(', ');
+  const nommes = liste.slice(0, NOMS_NOMMES).map(Elv.esc);
+  if (liste.length <= NOMS_NOMMES) return nommes.join(', ');
   const reste = liste.length - NOMS_NOMMES;
-  return [...liste.slice(0, NOMS_NOMMES), '… et ' + Elv.nombre(reste) + ' ' + Elv.pluriel(reste, 'autre', 'autres')].join(', ');
+  return [...nommes, '… et ' + Elv.nombre(reste) + ' ' + Elv.pluriel(reste, 'autre', 'autres')].join(', ');
 }
 
 // The text is drafted when first read (a card drawn, the record written
@@ -27,15 +29,15 @@ const BROUILLONS = new WeakMap();
 const TEXTE_DIFFERE = {
   get() {
     const b = BROUILLONS.get(this);
-    if (b.sources) {
-      b.texte = rediger(b.sources.d, b.sources.n, b.sources.options);
-      b.sources = null;
+    if (b.d) {
+      b.texte = rediger(b.d, b.n, { canal: b.canal, J: b.J, reglages: b.reglages });
+      b.d = null;
     }
     return b.texte;
   },
   set(t) {
     const b = BROUILLONS.get(this);
-    b.sources = null;
+    b.d = null;
     b.texte = t;
   },
   enumerable: true,
@@ -54,7 +56,8 @@ export function preparerRelance(d, n, J, j = Elv.ecartJours(d.dateEnvoi, J), reg
   it.jour = J;
   it.j = j;
   it.modifie = false;
-  BROUILLONS.set(it, { sources: { d: { ...d }, n, options: { canal, J, reglages } }, texte: undefined });
+  // Until drafted, `d` holds the quote's copy.
+  BROUILLONS.set(it, { d: { ...d }, n, canal, J, reglages, texte: undefined });
   return it;
 }
 
@@ -93,11 +96,11 @@ export function boucle(origine) {
     const repos = !derniere || !(Elv.ecartJours(derniere, J) < ECART_RELANCES);
     if (j >= arret && offerte && repos) {
       classer.push({ id: 'c-' + d.id, type: 'classer', devisId: d.id, jour: J, j });
-      nomsClasser.push(Elv.esc(d.client));
+      nomsClasser.push(d.client);
     } else if ((n === 0 && j >= r1)
       || (n === 1 && j >= r2 && Elv.ecartJours(envoyees[0].jour, J) >= ECART_RELANCES)) {
       relances.push(preparerRelance(d, n + 1, J, j, reglages ??= { ...etat.reglages }));
-      nomsRelances.push(Elv.esc(d.client) + (n === 1 ? ' (2e relance)' : ''));
+      nomsRelances.push(d.client + (n === 1 ? ' (2e relance)' : ''));
     }
   }
   // Call-backs fall due on their day, once: the call made is noted on the answer.
@@ -106,7 +109,7 @@ export function boucle(origine) {
   for (const d of etat.devis) {
     if (d.statut !== 'rappeler' || ouverts.has(d.id) || !estRappelDu(d, J)) continue;
     rappels.push({ id: 'r-' + d.id, type: 'rappel', devisId: d.id, jour: J, j: Elv.ecartJours(d.dateEnvoi, J) });
-    nomsRappels.push(Elv.esc(d.client));
+    nomsRappels.push(d.client);
   }
   // The quote sent longest ago first; the sort is stable, so ties keep list order.
   const parAge = (a, b) => b.j - a.j;
