@@ -464,3 +464,12 @@ export function verifierJour() {
   agir(() => boucle('ouverture'));
   return true;
 }
+
+// The day's pass on a record just loaded, before its first picture, so that
+// the start draws the screen once, follow-ups included. Neither drawn nor
+// saved here: the start does both. Gives whether it ran.
+export function passerAuChargement() {
+  if (etat.derniereBoucle === jour()) return false;
+  boucle('ouverture');
+  return true;
+}

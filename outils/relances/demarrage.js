@@ -4,9 +4,9 @@
 // A record file that cannot become the state is moved aside, whole, before
 // anything is written, and the start goes on from the newest usable copy.
 import {
-  etat, charger, completer, remplacerEtat, remplacerReel, enSimulation, etatVide, lireStockage, noter, CLE, toutEcrire,
+  etat, charger, completer, remplacerEtat, remplacerReel, enSimulation, etatVide, lireStockage, noter, CLE, toutEcrire, sauver,
 } from './etat.js';
-import { brancherEcran, verifierJour, ecrireEnAttente } from './commandes.js';
+import { brancherEcran, verifierJour, passerAuChargement, ecrireEnAttente } from './commandes.js';
 import {
   avecFichier, lireFichierBrut, ecarterFichier, bloquerFichier, listerCopies, lireCopie, revisionDe, rattraperFichier,
   surRecordExterieur, ecouterAutresFenetres, fermer, exterieur, aEcrireAvantFermeture,
@@ -49,12 +49,17 @@ function reprendre(r) {
   return true;
 }
 
-// Whether the screen draws the state.
-function dessine() {
+// Whether the screen draws the state. A start first makes the day's pass if
+// due (`passe` then says so, for commencer to save it): a record that fails
+// to draw is replaced, pass and all, before anything is saved.
+let passe = false;
+function dessine({ auDemarrage = false } = {}) {
+  if (auDemarrage) passe = passerAuChargement();
   try {
     rendre();
     return true;
   } catch {
+    passe = false;
     return false;
   }
 }
@@ -118,18 +123,18 @@ const NON_DESSINE = "Ces données n'ont pas pu être affichées : l'outil démar
 
 function chargerSansFichier() {
   charger(null);
-  if (dessine()) return { fichier: null, avis: null };
+  if (dessine({ auDemarrage: true })) return { fichier: null, avis: null };
   remplacerEtat(etatVide());
   return { fichier: null, avis: NON_DESSINE };
 }
 
 async function chargerEtDessiner({ fichier, avis }) {
   charger(fichier, { vide: Boolean(avis) });
-  if (dessine()) return { fichier, avis };
+  if (dessine({ auDemarrage: true })) return { fichier, avis };
   if (fichier && etat === fichier && !avis) {
     ({ fichier, avis } = await secours());
     charger(fichier, { vide: true });
-    if (dessine()) return { fichier, avis };
+    if (dessine({ auDemarrage: true })) return { fichier, avis };
   }
   remplacerEtat(etatVide());
   return { fichier: null, avis: (avis ? avis + ' ' : '') + NON_DESSINE };
@@ -147,6 +152,7 @@ function commencer({ fichier, avis }) {
     rendre();
   }
   rattraperFichier(etat, fichier);
+  if (passe) sauver();
   verifierJour();
   // A pass that redraws under the user keeps his focus, in a message too.
   const verifier = () => garderFocus(verifierJour);

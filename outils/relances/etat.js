@@ -63,13 +63,14 @@ export const aUnPdf = (d) => Boolean(d && d.pdf && typeof d.pdf === 'object' && 
 // keeps it on the first quote and gives the others new ones, so no answer or
 // follow-up lands on the wrong client.
 function idsUniques(devis) {
-  const pris = new Set(devis.map((d) => d.id));
   const vus = new Set();
+  let pris = null;
   return devis.map((d) => {
     if (!vus.has(d.id)) {
       vus.add(d.id);
       return d;
     }
+    pris ??= new Set(devis.map((x) => x.id));
     return { ...d, id: nouvelId(pris) };
   });
 }

@@ -516,14 +516,25 @@ function ligneDevis(d, J, courte, ecart) {
 }
 
 // The quote list in its order, kept while the list itself stays the same
-// (answers change no sending day; an edit redraws the whole list).
-let ordre = { source: null, taille: -1, liste: [] };
+// (answers change no sending day). A whole redraw (an edit, the day's pass)
+// sorts again only when a quote came, went, was replaced or has another
+// sending day: a walk of the list costs far less than its sort.
+const cleTri = (d) => String(d.dateEnvoi ?? '');
+let ordre = { source: null, devis: [], dates: [], liste: [] };
+function inchange() {
+  const l = etat.devis;
+  if (l.length !== ordre.devis.length) return false;
+  for (let i = 0; i < l.length; i++) if (l[i] !== ordre.devis[i] || cleTri(l[i]) !== ordre.dates[i]) return false;
+  return true;
+}
 function devisTries(neuf) {
-  if (neuf || ordre.source !== etat.devis || ordre.taille !== etat.devis.length) {
-    const cle = (d) => String(d.dateEnvoi ?? '');
-    const liste = etat.devis.slice().sort((a, b) => (cle(a) < cle(b) ? -1 : cle(a) > cle(b) ? 1 : 0));
-    ordre = { source: etat.devis, taille: etat.devis.length, liste };
+  const garde = ordre.source === etat.devis && ordre.devis.length === etat.devis.length;
+  if (neuf ? !inchange() : !garde) {
+    const devis = etat.devis.slice();
+    const liste = devis.slice().sort((a, b) => (cleTri(a) < cleTri(b) ? -1 : cleTri(a) > cleTri(b) ? 1 : 0));
+    ordre = { source: etat.devis, devis, dates: devis.map(cleTri), liste };
   }
+  ordre.source = etat.devis;
   return ordre.liste;
 }
 
