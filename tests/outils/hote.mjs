@@ -15,6 +15,20 @@ export const PORTS = Array.from({ length: portDernier - portPremier + 1 }, (_, i
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The engine's helper processes outlive the window for a moment and may still
+// write its storage into the data folder: the folder goes once they are done,
+// or is left in the temporary folder, which fails no test.
+async function effacer(dossier) {
+  for (let essai = 0; essai < 20; essai++) {
+    try {
+      rmSync(dossier, { recursive: true, force: true });
+      return;
+    } catch {
+      await attendre(250);
+    }
+  }
+}
+
 // True when the tool's probe route answers 200 on that port.
 export async function sonde(port) {
   try {
@@ -59,7 +73,7 @@ export async function demarrerHote({ env = {}, home, executable = EXECUTABLE, la
           async arreter() {
             if (enfant.exitCode === null && enfant.signalCode === null) enfant.kill('SIGTERM');
             await fin;
-            if (!home) rmSync(dossier, { recursive: true, force: true, maxRetries: 10 });
+            if (!home) await effacer(dossier);
           },
         };
       }
