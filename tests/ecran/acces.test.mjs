@@ -39,7 +39,9 @@ for (const [l, h] of [[1280, 860], [390, 844]]) {
   test(`${l}px : aucun défaut axe-core sérieux ou critique sur l'écran ni dans aucune fenêtre`, async (t) => {
     const p = s.page;
     await p.setViewportSize({ width: l, height: h });
-    await ouvrir(p, s.hote.url);
+    // Without motion: a message fading in or out, caught half transparent by
+    // the check, would fail the contrast of its letters.
+    await ouvrir(p, s.hote.url, { reduit: true });
     await t.test("l'écran : un jour simulé, un élément fait, des devis clos", async () => {
       await p.evaluate(() => document.addEventListener('click', (e) => {
         if (e.target.closest('a[href^="mailto:"], a[href^="sms:"], a[href^="https:"]')) e.preventDefault();
