@@ -17,13 +17,13 @@ import { fermer, faussesApplications, touche } from '../tests/e2e/bureau.mjs';
 import { RACINE } from '../tests/outils/hote.mjs';
 import { croissance, lignesGestes, record, tailles, TOURS } from './outils/donnees.mjs';
 import { medianeMesuree } from './outils/mesures.mjs';
-import { attendre, compiler, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
+import { attendre, compiler, WEBKIT_NU, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
 
 const TAILLES = tailles([1000, 5000, 20000]);
 const CALME_FRAPPE_MS = 1500; // longer than the pause after which typing is written
 const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-webkit-'));
 const programmeGeste = compiler(atelier, 'geste.c');
-const programmeBanc = compiler(atelier, 'webkit-banc.c');
+const programmeBanc = compiler(atelier, WEBKIT_NU);
 const SCRIPT = readFileSync(join(RACINE, 'bench/outils/banc-page.mjs'), 'utf8');
 // Nothing leaves this machine: validations hand their link to a stand-in.
 const fausses = faussesApplications();

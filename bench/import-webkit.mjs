@@ -20,7 +20,7 @@ import { RACINE } from '../tests/outils/hote.mjs';
 import { serveurEssai } from '../tests/kit/serveur-essai.mjs';
 import { csv, ligne, recordVide, tailles, TOURS } from './outils/donnees.mjs';
 import { medianeMesuree } from './outils/mesures.mjs';
-import { attendre, attendreRecord, compiler, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
+import { attendre, attendreRecord, compiler, WEBKIT_NU, dessus, geste, maison, ouvrirBanc, ouvrirOutil } from './outils/vraie-fenetre.mjs';
 
 const TAILLES = tailles([3000, 20000]).filter((n) => n <= 20000);
 const TROP = 50000;
@@ -28,7 +28,7 @@ const TROP = 50000;
 const BAS = { x: 240, y: 770, l: 800, h: 90 };
 const atelier = mkdtempSync(join(tmpdir(), 'tavolin-banc-import-'));
 const programmeGeste = compiler(atelier, 'geste.c');
-const programmeBanc = compiler(atelier, 'webkit-banc.c');
+const programmeBanc = compiler(atelier, WEBKIT_NU);
 const SCRIPT = readFileSync(join(RACINE, 'bench/outils/banc-page.mjs'), 'utf8');
 // The rows the tool draws of its quote list at once.
 const LIGNES = Number(readFileSync(join(RACINE, 'outils/relances/rendu.js'), 'utf8').match(/PAGE_DEVIS = (\d+)/)[1]);

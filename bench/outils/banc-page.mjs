@@ -1,4 +1,4 @@
-// The bare WebKitGTK window's script (webkit-banc.c runs it before the page's
+// The bare WebKitGTK window's script (tests/outils/webkit-nu.c runs it before the page's
 // own): the host's record methods answer from the benchmark's record, the way
 // the tool's host answers from its file, and every click on an action and every
 // key do the floor's work instead of the tool's. The benchmark asks through

@@ -1,13 +1,13 @@
 // The WebKitGTK windows the benchmarks drive, as a user does: the tool's own
 // (the real executable, on a data folder holding a record) and a bare window
-// of the same engine, size and rendering choice (webkit-banc.c) loading the
+// of the same engine, size and rendering choice (tests/outils/webkit-nu.c) loading the
 // same page with a script of the benchmark's own, where the floors run and
 // where the layout is read. Clicks and keys go through the X server (XTest,
 // geste.c), timed from the input to the first changed picture of the part of
 // the window that the gesture changes.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { demarrerHote, RACINE } from '../../tests/outils/hote.mjs';
 import { attendre, attendreDessin, attendreFenetre, fenetres, quand, visibles } from '../../tests/e2e/bureau.mjs';
 import { dossierDonnees, lireFichierHote } from '../../tests/e2e/stockage.mjs';
@@ -18,10 +18,12 @@ const CALME_MS = 400;
 const drapeauxWebkit = () => execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
 const LIBS = { 'geste.c': ['-lXtst', '-lXdamage', '-lX11'], 'regard.c': ['-lX11'] };
 
+// A program of bench/, or of the project at that path; compiled into `atelier`.
+export const WEBKIT_NU = 'tests/outils/webkit-nu.c';
 export function compiler(atelier, source) {
-  const programme = join(atelier, source.replace(/\.c$/, ''));
+  const programme = join(atelier, basename(source, '.c'));
   const libs = LIBS[source] || drapeauxWebkit();
-  execFileSync('cc', ['-O2', '-o', programme, join(RACINE, 'bench', source), ...libs]);
+  execFileSync('cc', ['-O2', '-o', programme, join(RACINE, source.includes('/') ? source : join('bench', source)), ...libs]);
   return programme;
 }
 

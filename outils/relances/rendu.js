@@ -395,7 +395,10 @@ function dessinerValider(touches) {
       if (e.matches('textarea.message')) zones.push(e);
       else zones.push(...e.querySelectorAll('textarea.message'));
     }
-    ajusterHauteurs(zones);
+    // The cards a click brings in are measured after the click's frame, like
+    // a key's area; a whole draw is measured before its first picture.
+    if (touches) mesurerApresImage(zones);
+    else ajusterHauteurs(zones);
   }
 }
 
@@ -417,23 +420,38 @@ const HAUTEUR_MAX = 420;
 const tailleParMoteur = typeof CSS !== 'undefined' && typeof CSS.supports === 'function'
   && CSS.supports('field-sizing', 'content');
 
-// While the text grows the area only follows what overflows it: going
-// through 'auto' at each keystroke would lay out the whole page below twice.
-// A shorter text may need less room, which only 'auto' tells.
+// A key is painted before its area is measured: a measure in the middle of
+// the key lays the page out, ~25 ms a key in WebKitGTK, where the frame's own
+// layout costs nothing. The area keeps a spare line in its bottom padding
+// (the stylesheet), so the line a key adds shows at once in that padding and
+// the area grows after the frame, when its size reads for free. While the
+// text grows the area only follows what overflows it; a shorter text may need
+// less room, which only going through 'auto' tells.
 const longueurs = new WeakMap();
 const lignes = (texte) => texte.split('\n').length;
+const aMesurer = new Set();
 export function ajusterHauteur(zone) {
-  if (tailleParMoteur) return;
-  const avant = longueurs.get(zone);
-  const apres = { n: zone.value.length, lignes: lignes(zone.value) };
-  longueurs.set(zone, apres);
-  if (!avant || apres.n < avant.n || apres.lignes < avant.lignes || !zone.style.height) {
-    zone.style.height = 'auto';
-    zone.style.height = `${Math.min(zone.scrollHeight + 4, HAUTEUR_MAX)}px`;
-    return;
+  mesurerApresImage([zone]);
+}
+
+function mesurerApresImage(zones) {
+  if (tailleParMoteur || zones.length === 0) return;
+  if (aMesurer.size === 0) requestAnimationFrame(() => setTimeout(mesurer));
+  for (const z of zones) aMesurer.add(z);
+}
+
+function mesurer() {
+  const zones = Array.from(aMesurer).filter((z) => z.isConnected);
+  aMesurer.clear();
+  const revues = [];
+  for (const zone of zones) {
+    const avant = longueurs.get(zone);
+    const apres = { n: zone.value.length, lignes: lignes(zone.value) };
+    longueurs.set(zone, apres);
+    if (!avant || apres.n < avant.n || apres.lignes < avant.lignes || !zone.style.height) revues.push(zone);
+    else if (zone.scrollHeight > zone.clientHeight) zone.style.height = `${Math.min(zone.scrollHeight + 4, HAUTEUR_MAX)}px`;
   }
-  const voulue = Math.min(zone.scrollHeight + 4, HAUTEUR_MAX);
-  if (voulue > parseFloat(zone.style.height)) zone.style.height = `${voulue}px`;
+  ajusterHauteurs(revues);
 }
 
 // What each area was measured with: the fonts of the moment and its width. A

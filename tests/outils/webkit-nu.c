@@ -1,11 +1,12 @@
-/* A bare WebKitGTK window for the screen benchmark, of the tool's size and
-   rendering choice: loads URL (the page served by the real executable) with
+/* A bare WebKitGTK window of the tool's size and rendering choice, for the
+   tests and benchmarks that need the engine without the host: loads URL (the
+   page served by the real executable) with
    SCRIPT added before every document's own scripts, and prints each title the
    page takes on standard output, one a line; stays open until it is closed.
    The page's script reports through its title, and may hand text to the
    window through window.webkit.messageHandlers.banc, which writes it whole
    to DATA_DIR/banc.json, as the tool's host writes its record.
-   Usage: webkit-banc URL SCRIPT DATA_DIR */
+   Usage: webkit-nu URL SCRIPT DATA_DIR */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <webkit2/webkit2.h>
