@@ -37,16 +37,28 @@ async function cible(banc, cle) {
   return JSON.parse(t);
 }
 
+// The tool's messages show at the bottom of its window, where the bare window
+// has none: a target there would be under the validation's message in the
+// tool. Both windows are scrolled alike until it is clear of them.
+const BAS_LIBRE = 110;
+async function cibleLibre(outil, banc, cle, c) {
+  for (let essai = 0; essai < 6 && c && c.point.y > 860 - BAS_LIBRE; essai++) {
+    await memesTouches([outil.id, banc.id], 'Down', 'Down');
+    c = await cible(banc, `shift+${cle}`);
+  }
+  return c;
+}
+
 // TOURS rounds of one click, alternated between the tool and the floor.
 async function alterner(outil, banc, cle, genre = 'clic', calme) {
   const r = { outil: [], plancher: [] };
-  let c = await cible(banc, cle);
+  let c = await cibleLibre(outil, banc, cle, await cible(banc, cle));
   for (let i = 0; i < TOURS && c; i++) {
     await dessus(outil.id);
     r.outil.push(...geste(programmeGeste, outil.id, c.point, c.region, 1, genre, calme));
     await dessus(banc.id);
     r.plancher.push(...geste(programmeGeste, banc.id, c.point, c.region, 1, genre, calme));
-    if (genre === 'clic') c = await cible(banc, cle);
+    if (genre === 'clic') c = await cibleLibre(outil, banc, cle, await cible(banc, cle));
   }
   return { outil: medianeMesuree(r.outil, cle), plancher: medianeMesuree(r.plancher, `plancher ${cle}`) };
 }

@@ -5,7 +5,8 @@
 // keys the tool does not use: F9, F10, F11 and F12 report where the next
 // "Accepté", "Plus tard", validation and message are; pressed again, each first
 // does the tool's own action on the target it reported last, so that this
-// window's screen follows the tool's, where the same gesture was just made.
+// window's screen follows the tool's, where the same gesture was just made;
+// with Shift, each only reports again (after the windows were scrolled).
 // F8 opens the import window on the file APERCU and reports where its parts are; a click on its
 // "Importer" then does the import's floor: the record the import leaves
 // (RESULTAT) saved once, handed to the window which writes it to its file, the
@@ -97,7 +98,7 @@
     }
     if (!Object.hasOwn(CIBLES, e.key)) return;
     e.preventDefault();
-    if (dernier && dernier.touche === e.key && e.key !== 'F12') {
+    if (dernier && dernier.touche === e.key && e.key !== 'F12' && !e.shiftKey) {
       const el = document.elementFromPoint(dernier.point.x, dernier.point.y)?.closest('[data-action]');
       pret = false;
       el?.click();
