@@ -14,6 +14,7 @@ import {
 } from './fichiers.js';
 import { correspondanceAuto, signature } from './colonnes.js';
 import { copierAvantChangement, noterEnvoi, avecFichier, listerCopies, lireCopie } from './registre.js';
+import { remettreLien } from './image.js';
 import { avecPieces, ecrirePdf, supprimerPdf, ouvrirPdf, courrielAvecPdf } from './pieces.js';
 import { texteResultats } from './resultats.js';
 import { CHAMPS_MODELE, VARIABLES } from './redaction.js';
@@ -99,7 +100,7 @@ export function valider(id) {
       Elv.toast("Simulation : rien n'est envoyé.");
     } else if (r.ok) {
       if (r.piece && avecPieces()) envoyerAvecPdf(r.piece, r.lien);
-      else Elv.ouvrirLien(r.lien);
+      else remettreLien(r.lien);
       noterEnvoi();
       const { item: it, devis: d } = r.annulation;
       Elv.toast(DIT_ENVOI[it.type](it, d), DUREE_ANNULER, { libelle: 'Annuler', action: () => annuler(r.annulation) });

@@ -2,6 +2,7 @@
 // changed in place by the named operations, and saved whole after every change.
 import { etatExemple } from './exemple.js';
 import { enregistrer, ecrireMaintenant, choisir, voir } from './registre.js';
+import { remettreLiens } from './image.js';
 import { verifierRecord, scalaireEnTexte, DECALAGE_MAX } from './schema.js';
 import { indexeur } from './indexes.js';
 
@@ -136,6 +137,7 @@ export function ecrireEnAttente() {
 
 // Writes everything pending before the page may go (hidden, or unloaded).
 export function toutEcrire() {
+  remettreLiens();
   ecrireEnAttente();
   ecrireMaintenant(true);
 }

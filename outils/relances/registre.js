@@ -5,6 +5,8 @@
 // counter in the record, raised at every save, tells which copy is newer.
 // Without the bridge (a plain browser) only local storage is used.
 
+import { apresImage, dessinee, remettreLiens } from './image.js';
+
 // The failure is the kit's own storage message; a follow-up already handed to
 // the messaging may be proposed again after a restart, which it adds.
 const SUITE_ECHEC_ENVOI = ' La relance envoyée pourra vous être proposée de nouveau.';
@@ -216,22 +218,6 @@ function ecrireFichier(p) {
   );
 }
 
-// After the next frame is drawn; a hidden page draws none, hence the delay.
-function apresImage(f) {
-  let fait = false;
-  const une = () => {
-    if (!fait) {
-      fait = true;
-      f();
-    }
-  };
-  requestAnimationFrame(() => setTimeout(une, 0));
-  setTimeout(une, 100);
-}
-
-// Where no frame is ever drawn (no document) the record is written at once.
-const dessinee = () => typeof globalThis.requestAnimationFrame === 'function';
-
 function prevoir(p) {
   prochaine = p;
   if (prevue) return;
@@ -346,8 +332,10 @@ export async function fermer() {
       // One failed writer must not hold the others back.
     }
   }
-  // A click the engine hands over while this waits is written too.
+  // A click the engine hands over while this waits is written too, and its
+  // link handed over.
   for (;;) {
+    remettreLiens();
     ecrireMaintenant(true);
     await Promise.allSettled([...enCours]);
     if (!prochaine) return;

@@ -229,6 +229,39 @@ test('un numéro ou une adresse inutilisable sur chaque canal : pourquoi, le for
   assert.deepEqual(await liensOuverts(p), ['sms:+33612345678?&body=Bonjour']);
 });
 
+// The messaging program starts after the frame that shows the validation, so
+// that its start does not hold that frame back; a page that goes first (hidden,
+// closed by the host) hands the link over on its way out.
+test("le lien d'une relance validée part après l'image qui la montre, ou dès que la page s'en va", async () => {
+  const p = s.page;
+  const item = (q) => ({ id: `v-${q}-1`, type: 'relance', devisId: q, n: 1, texte: `Bonjour ${q}`, canal: 'email', jour: JOUR, j: 6 });
+  await ouvre({ etat: etatDe({ devis: ['a', 'b', 'c'].map((q) => devis(q, 6)), aValider: ['a', 'b', 'c'].map(item) }) });
+  const vu = await p.evaluate(async () => {
+    const valider = (q) => document.querySelector(`#v-${q}-1 [data-action="valider"]`).click();
+    const nombre = () => window.liensOuverts.length;
+    const r = {};
+    // Next frame, then a task: the link is there by then.
+    valider('a');
+    r.aAuClic = nombre();
+    await new Promise((fin) => { requestAnimationFrame(() => setTimeout(fin, 0)); });
+    r.aApresImage = nombre();
+    // Hidden before its frame: handed over at once.
+    valider('b');
+    r.bAuClic = nombre();
+    window.dispatchEvent(new Event('pagehide'));
+    r.bALaSortie = nombre();
+    // The host's close, before the frame: handed over before it may quit.
+    valider('c');
+    r.cAuClic = nombre();
+    await window.elvAvantFermeture();
+    r.cFerme = nombre();
+    return r;
+  });
+  assert.deepEqual(vu, { aAuClic: 0, aApresImage: 1, bAuClic: 1, bALaSortie: 2, cAuClic: 2, cFerme: 3 });
+  const liens = await liensOuverts(p);
+  assert.deepEqual(liens.map((l) => decodeURIComponent(l.split('body=')[1])), ['Bonjour a', 'Bonjour b', 'Bonjour c']);
+});
+
 test("le formulaire du devis refuse un montant négatif et un jour d'envoi à venir, en gardant ce qui a été saisi", async () => {
   const p = s.page;
   await ouvre({ etat: etatDe({ decalage: 3, derniereBoucle: '2026-10-15' }) });

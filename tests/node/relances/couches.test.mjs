@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 const DOSSIER = new URL('../../../outils/relances/', import.meta.url);
 const COUCHES = {
   logique: ['etat.js', 'exemple.js', 'boucle.js', 'redaction.js', 'brouillons.js', 'actions.js', 'fichiers.js', 'registre.js',
-    'schema.js', 'pieces.js', 'lecture-pdf.js', 'resultats.js', 'colonnes.js', 'classeur.js', 'indexes.js'],
+    'schema.js', 'pieces.js', 'lecture-pdf.js', 'resultats.js', 'colonnes.js', 'classeur.js', 'indexes.js', 'image.js'],
   commandes: ['commandes.js'],
 };
 const ECRAN = ['rendu.js', 'listes.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js',
@@ -27,8 +27,8 @@ test("la logique n'importe que la logique ; les commandes n'importent aucun modu
   }
   // The list above reads imports for real.
   assert.deepEqual(importes('commandes.js'),
-    ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'colonnes.js', 'registre.js', 'pieces.js', 'resultats.js',
-      'redaction.js']);
+    ['etat.js', 'boucle.js', 'actions.js', 'fichiers.js', 'colonnes.js', 'registre.js', 'image.js', 'pieces.js',
+      'resultats.js', 'redaction.js']);
 });
 
 test('les fenêtres passent par les commandes pour le record du disque', () => {
