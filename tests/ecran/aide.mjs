@@ -92,4 +92,8 @@ export function enregistrerLiens(page) {
     };
   });
 }
-export const liensOuverts = (page) => page.evaluate(() => window.liensOuverts);
+// A validated follow-up's link goes after the frame that shows it: read after that frame and a task.
+export const liensOuverts = (page) => page.evaluate(async () => {
+  await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); });
+  return window.liensOuverts;
+});

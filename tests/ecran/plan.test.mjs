@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  preparer, ouvrir, stocke, texte, textes, devis, etatDe, moins, NB,
+  preparer, ouvrir, stocke, texte, textes, devis, etatDe, moins, NB, enregistrerLiens, liensOuverts,
 } from './aide.mjs';
 
 let env;
@@ -12,13 +12,7 @@ let p;
 before(async () => {
   env = await preparer();
   p = env.page;
-  // Links handed to the system are recorded instead of followed.
-  await p.addInitScript(() => {
-    window.liensOuverts = [];
-    HTMLAnchorElement.prototype.click = function clic() {
-      window.liensOuverts.push(this.href);
-    };
-  });
+  await enregistrerLiens(p);
 });
 after(async () => {
   assert.deepEqual(env.erreurs, []);
@@ -98,13 +92,13 @@ test('« À rappeler » demande le jour et une note ; ce jour-là, le rappel ouv
   assert.equal(await carte.locator('.appel').textContent(), `Rappeler M. Roux — 06${NB}12${NB}34${NB}56${NB}78`);
   assert.equal(await carte.locator('.note-reponse').textContent(), 'après 18 h');
   await carte.locator('[data-action="valider"]').click();
-  assert.deepEqual(await p.evaluate(() => window.liensOuverts), []);
+  assert.deepEqual(await liensOuverts(p), []);
   // On the day itself the call-back opens the telephone.
   await ouvre({ etat: etatDe({ derniereBoucle: '2026-10-11', devis: [devis('a', 8, { client: 'M. Roux', tel: '06 12 34 56 78', statut: 'rappeler',
     reponse: { type: 'rappeler', jour: '2026-10-11', rappel: '2026-10-12', note: 'après 18 h' } })] }) });
   carte = p.locator('#r-a');
   await carte.locator('[data-action="valider"]').click();
-  assert.deepEqual(await p.evaluate(() => window.liensOuverts), ['tel:+33612345678']);
+  assert.deepEqual(await liensOuverts(p), ['tel:+33612345678']);
   assert.match(await texte(p, '#liste-valider .fait'), /Appel à M\. Roux/);
   // The note shows in the quote form, where it can be changed.
   await p.click('#devis-a [data-action="editer"]');
@@ -135,7 +129,7 @@ test("la formule d'appel du formulaire rédige à nouveau un brouillon intact ; 
 test("« Annuler » dans le toast reprend une validation pendant 10 secondes, et dit que la messagerie s'est ouverte", async () => {
   await ouvre({ etat: etatDe({ devis: [devis('a', 6)], derniereBoucle: '' }) });
   await p.click('#v-a-1 [data-action="valider"]');
-  assert.equal((await p.evaluate(() => window.liensOuverts)).length, 1);
+  assert.equal((await liensOuverts(p)).length, 1);
   assert.match(await texte(p, '.toast'), /Votre messagerie s'est déjà ouverte/);
   assert.equal((await stocke(p)).devis[0].relances.length, 1);
   await p.click('.toast .toast-bouton');
