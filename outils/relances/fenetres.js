@@ -1,14 +1,11 @@
-// The one modal window and the windows of the tool: quote form, File menu,
-// import, dated copies, settings and help. Closing never saves: what was typed is lost on purpose.
+// The one modal window and the windows of the tool: quote form, call-back,
+// dated copies, settings and help. Closing never saves: what was typed is lost on purpose.
 import { etat, CANAUX, LIBELLES_REPONSE, devisPar, jour, etatExemple, enSimulation } from './etat.js';
 import {
-  enregistrerDevis, supprimerDevis, enregistrerReglages, repondre,
-  exporterCSV, sauvegarder, restaurer, rechargerExemple, toutEffacer,
-  avecCopies, copiesAutomatiques, restaurerCopie,
+  enregistrerDevis, supprimerDevis, enregistrerReglages, repondre, copiesAutomatiques, restaurerCopie,
 } from './commandes.js';
 import { cleFocus, rendreFocus, controleEnCours } from './focus.js';
 import { partiePdf, brancherPdf } from './formulaire-pdf.js';
-import { ouvrirImport } from './fenetre-import.js';
 import {
   rediger, sujet, defautModele, etape, CHAMPS_MODELE, VARIABLES,
 } from './redaction.js';
@@ -226,45 +223,6 @@ export function ouvrirRappel(id) {
       const f = new FormData(form);
       fermerFenetre();
       repondre(id, 'rappeler', { rappel: f.get('rappel'), note: f.get('note') });
-    });
-  });
-}
-
-const ENTREES = [
-  ['importer', 'Importer des devis (CSV, depuis un tableur)'],
-  ['exporter', 'Exporter les devis (CSV)'],
-  ['sauver', 'Sauvegarde complète (fichier JSON)'],
-  ['restaurer', 'Restaurer une sauvegarde (JSON)'],
-  ['automatiques', 'Sauvegardes automatiques…'],
-  ['exemple', "Recharger l'exemple (données fictives)"],
-  ['effacer', 'Tout effacer'],
-  ['aide', 'Aide'],
-];
-
-export function ouvrirMenu() {
-  const corps = '<div class="menu-liste">'
-    // The dated copies exist only where the host keeps the record on disk.
-    + ENTREES.filter(([cle]) => cle !== 'automatiques' || avecCopies()).map(([cle, libelle]) => `<button type="button" class="bouton" data-m="${cle}">${esc(libelle)}</button>`).join('')
-    + '</div>' + BARRE;
-  ouvrirFenetre('Fichier', corps, (fenetre) => {
-    // Closes only the menu: another window may have taken its place meanwhile.
-    const fermerMenu = () => { if (fenetre.isConnected) fermerFenetre(); };
-    const faire = {
-      importer: ouvrirImport,
-      exporter: () => { exporterCSV(); fermerMenu(); },
-      sauver: () => { sauvegarder(); fermerMenu(); },
-      restaurer: async () => {
-        if ((await restaurer(progresDans(fenetre, 'Restauration en cours'))) !== null) fermerMenu();
-      },
-      automatiques: ouvrirCopies,
-      exemple: () => { rechargerExemple(); fermerMenu(); },
-      effacer: () => { toutEffacer(); fermerMenu(); },
-      aide: ouvrirAide,
-    };
-    fenetre.addEventListener('click', (e) => {
-      const b = e.target.closest('[data-m]');
-      const cle = b && b.getAttribute('data-m');
-      if (cle && Object.hasOwn(faire, cle)) faire[cle]();
     });
   });
 }

@@ -7,8 +7,9 @@ import {
 } from './commandes.js';
 import { ajusterHauteur, afficherSuivants } from './rendu.js';
 import {
-  fermerFenetre, ouvrirDevis, ouvrirMenu, ouvrirReglages, ouvrirRappel, tabulerDansFenetre,
+  fermerFenetre, ouvrirDevis, ouvrirReglages, ouvrirRappel, tabulerDansFenetre,
 } from './fenetres.js';
+import { ouvrirMenu } from './menu.js';
 import { garderFocus, montrerSousEntete } from './focus.js';
 import { ouvrirResultats } from './fenetre-resultats.js';
 

@@ -13,7 +13,7 @@ const COUCHES = {
 };
 const ECRAN = ['rendu.js', 'listes.js', 'fenetres.js', 'saisie.js', 'focus.js', 'disposition.js', 'film.js', 'demarrage.js',
   'outil.js', 'pdf.js', 'formulaire-pdf.js', 'fenetre-resultats.js', 'lecteurs.js', 'lecture-import.js',
-  'fenetre-import.js'];
+  'fenetre-import.js', 'menu.js'];
 
 const importes = (nom) => Array.from(readFileSync(new URL(nom, DOSSIER), 'utf8')
   .matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'\.\/([^']+)'/gm), (m) => m[1]);
