@@ -14,6 +14,7 @@ import { avecPieces } from './pieces.js';
 import { poser, cles } from './listes.js';
 import { garderFocus } from './focus.js';
 import { AVIS } from './brouillons.js';
+import { apresImage } from './image.js';
 
 const PILULES = { attente: 'statut-stylo', accepte: 'statut-encre', refuse: 'statut-gris', rappeler: 'statut-contour', classe: 'statut-gris' };
 
@@ -436,7 +437,7 @@ export function ajusterHauteur(zone) {
 
 function mesurerApresImage(zones) {
   if (tailleParMoteur || zones.length === 0) return;
-  if (aMesurer.size === 0) requestAnimationFrame(() => setTimeout(mesurer));
+  if (aMesurer.size === 0) apresImage(mesurer);
   for (const z of zones) aMesurer.add(z);
 }
 
