@@ -9,6 +9,9 @@
 // Then the start with 20,000 quotes in the engine's storage, against the same
 // page with the same JSON inlined and parsed. Medians of TOURS (at least 5).
 // Figures only; nothing fails on time. TAILLES=1000,5000 narrows the sizes.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { demarrerHote } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
 import { faussesApplications } from '../tests/e2e/bureau.mjs';
@@ -130,20 +133,50 @@ croissance(resultats, TAILLES);
 
 // The start with 20,000 quotes in the engine's storage: from the navigation to
 // the settled screen (no change of the document for a second, the time taken
-// at the end of the frame after the last change), against the same page, its
-// storage empty, with the same JSON inlined and parsed before its scripts. Twice: the day's first
-// start, whose pass drafts a follow-up for every quote (work the floor does
-// not do), and a later one, the pass done.
+// at the end of the frame after the last change), against the same page with
+// no record of its own, the same JSON read from storage and parsed before its
+// scripts. The JSON is put in storage by an earlier run of the browser on the
+// same profile, so that both read it from disk as a user's start does, and the
+// putting is not timed. (The same JSON inlined in a script costs more than
+// reading it: compiling 8 MB of literal, then parsing it.) Twice: the day's first start, whose pass drafts a
+// follow-up for every quote (work the floor does not do), and a later one.
 const N_DEPART = TAILLES.at(-1);
-async function demarrer(nav, plancher, texte) {
+
+// A profile opened once on the page's origin by a browser since closed, its
+// storage holding `texte` under `cle`.
+async function profilAvec(cle, texte) {
+  const profil = mkdtempSync(join(tmpdir(), 'tavolin-chromium-'));
+  const nav = await lancerNavigateur({ profil });
+  try {
+    const page = await nav.contexte.newPage();
+    // The origin without the tool, which would write its own state there.
+    const vide = new URL('/banc-pose', hote.url).href;
+    await page.route(vide, (r) => r.fulfill({ contentType: 'text/html', body: '<!doctype html><title>pose</title>' }));
+    await page.goto(vide);
+    await page.evaluate(([c, t]) => localStorage.setItem(c, t), [cle, texte]);
+  } finally {
+    await nav.fermer();
+  }
+  return profil;
+}
+
+async function demarrer(plancher, texte) {
+  // The floor's copy lies under a key of its own, which the tool does not read.
+  const profil = await profilAvec(plancher ? 'banc.record' : CLE, texte);
+  const nav = await lancerNavigateur({ profil });
+  try {
+    return await demarrerDans(nav, plancher);
+  } finally {
+    await nav.fermer();
+    rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
+  }
+}
+
+async function demarrerDans(nav, plancher) {
   const page = await nav.contexte.newPage();
   page.on('dialog', (d) => d.accept());
-  await page.addInitScript(([cle, t, p]) => {
-    if (p) {
-      window.recordInline = JSON.parse(t);
-    } else {
-      try { localStorage.setItem(cle, t); } catch { /* the tool meets the same refusal */ }
-    }
+  await page.addInitScript((p) => {
+    if (p) window.recordLu = JSON.parse(localStorage.getItem('banc.record'));
     let derniere = 0;
     // A message in the corner is not the screen: here the engine's storage
     // cannot hold 20,000 drafts and, with no file behind this page (the
@@ -169,7 +202,7 @@ async function demarrer(nav, plancher, texte) {
     });
     image();
     window.calme = () => derniere;
-  }, [CLE, texte, plancher]);
+  }, plancher);
   await page.goto(hote.url, { timeout: 120000 });
   // Settled: no change for a second.
   let avant = -1;
@@ -178,6 +211,10 @@ async function demarrer(nav, plancher, texte) {
     const t = await page.evaluate(() => window.calme());
     if (t === avant && t > 0) break;
     avant = t;
+  }
+  // A start that did not find the record would be timed on an empty screen.
+  if (!plancher && !(await page.evaluate(() => document.querySelector('#liste-devis .devis-ligne')))) {
+    throw new Error("le démarrage n'a pas trouvé les devis du stockage");
   }
   await page.close();
   return avant;
@@ -192,15 +229,10 @@ for (const [nom, r] of DEPARTS) {
   const departs = { outil: [], plancher: [] };
   for (let i = 0; i < TOURS; i++) {
     for (const cle of ['outil', 'plancher']) {
-      const nav = await lancerNavigateur();
-      try {
-        departs[cle].push(await demarrer(nav, cle === 'plancher', texte));
-      } finally {
-        await nav.fermer();
-      }
+      departs[cle].push(await demarrer(cle === 'plancher', texte));
     }
   }
-  ligne(`${nom}, jusqu'à l'écran immobile`, mediane(departs.outil), mediane(departs.plancher), 'la page, le même JSON en ligne et lu');
+  ligne(`${nom}, jusqu'à l'écran immobile`, mediane(departs.outil), mediane(departs.plancher), 'la page, le même JSON lu du stockage');
 }
 
 await hote.arreter();

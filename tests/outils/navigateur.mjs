@@ -4,8 +4,10 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-export async function lancerNavigateur() {
-  const profil = mkdtempSync(join(tmpdir(), 'tavolin-chromium-'));
+// `profil`: a profile folder to open again (its storage as a browser left it),
+// which the caller removes; by default a fresh one, removed on closing.
+export async function lancerNavigateur({ profil: garde } = {}) {
+  const profil = garde ?? mkdtempSync(join(tmpdir(), 'tavolin-chromium-'));
   const contexte = await chromium.launchPersistentContext(profil, {
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -19,7 +21,7 @@ export async function lancerNavigateur() {
     contexte,
     async fermer() {
       await contexte.close();
-      rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
+      if (!garde) rmSync(profil, { recursive: true, force: true, maxRetries: 10 });
     },
   };
 }
