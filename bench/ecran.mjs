@@ -7,7 +7,8 @@
 // its floor in the same page: the same click, which the tool never sees, with
 // one row's markup put back and one frame; the same key in a plain text box.
 // Then the start with 20,000 quotes in the engine's storage, against the same
-// page with the same JSON inlined and parsed. Medians of TOURS (at least 5).
+// page reading and parsing the same JSON. Medians of TOURS (at least 5), the
+// first rounds of each gesture left out as warm-up and their first printed.
 // Figures only; nothing fails on time. TAILLES=1000,5000 narrows the sizes.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,7 +16,7 @@ import { join } from 'node:path';
 import { demarrerHote } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
 import { faussesApplications } from '../tests/e2e/bureau.mjs';
-import { CLE, croissance, jourIso, ligne, lignesGestes, record, tailles, TOURS } from './outils/donnees.mjs';
+import { CLE, croissance, jourIso, ligne, lignesGestes, ms, record, tailles, TOURS } from './outils/donnees.mjs';
 import { mediane } from './outils/mesures.mjs';
 import { installer } from './outils/page.mjs';
 
@@ -66,17 +67,27 @@ async function clic(page, selecteur) {
   return () => page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
 }
 
-// Rounds of the tool and of the floor, alternated: medians of each.
+// The first rounds of a gesture run code the engine has not compiled yet:
+// they are timed apart (the first of each is printed, as a cold figure) and
+// left out of the medians, which tell what a click costs once the tool runs.
+const ECHAUFFEMENT = 2;
+
+// Rounds of the tool and of the floor, alternated: medians of each, after
+// the warm-up rounds; `froid` holds the first round of each.
 async function alterner(page, cible, ligneDe, plancherSur) {
   const outil = [];
   const plancher = [];
-  for (let i = 0; i < TOURS; i++) {
+  for (let i = 0; i < ECHAUFFEMENT + TOURS; i++) {
     outil.push(await chrono(page, 'clic', await clic(page, cible)));
     const c = await clic(page, plancherSur);
     await page.evaluate(([s, l]) => window.banc.plancher(s, l), [plancherSur, ligneDe]);
     plancher.push(await chrono(page, 'clic', c));
   }
-  return { outil: mediane(outil), plancher: mediane(plancher) };
+  return {
+    outil: mediane(outil.slice(ECHAUFFEMENT)),
+    plancher: mediane(plancher.slice(ECHAUFFEMENT)),
+    froid: { outil: outil[0], plancher: plancher[0] },
+  };
 }
 
 const resultats = {};
@@ -112,18 +123,25 @@ for (const n of TAILLES) {
       frappe[cle] = sel;
     }
     const touches = { outil: [], plancher: [] };
-    for (let i = 0; i < TOURS; i++) {
+    for (let i = 0; i < ECHAUFFEMENT + TOURS; i++) {
       for (const cle of ['outil', 'plancher']) {
         await page.focus(frappe[cle]);
         touches[cle].push(await chrono(page, 'touche', () => page.keyboard.press('x')));
       }
     }
-    r.frappe = { outil: mediane(touches.outil), plancher: mediane(touches.plancher) };
+    r.frappe = {
+      outil: mediane(touches.outil.slice(ECHAUFFEMENT)),
+      plancher: mediane(touches.plancher.slice(ECHAUFFEMENT)),
+      froid: { outil: touches.outil[0], plancher: touches.plancher[0] },
+    };
     resultats[n] = r;
     console.log(`Écran, Chromium, ${n.toLocaleString('fr-FR')} devis tous dus (${r.aValider} cartes dessinées, record de`
       + ` ${(texte.length / 1e6).toFixed(2)} M caractères${r.refuse ? ', refusé par le stockage du moteur' : ''}) ;`
-      + ` de l'entrée à l'image, médianes de ${TOURS}, alternées avec le plancher`);
+      + ` de l'entrée à l'image, médianes de ${TOURS} après ${ECHAUFFEMENT} tours d'échauffement, alternées avec le plancher`);
     lignesGestes(r, 'le balisage d\'une ligne remis + une image', 'la même touche dans une zone simple');
+    const froids = [['« Accepté »', r.accepte], ['« Plus tard »', r.plusTard], ['validation', r.valider], ['frappe', r.frappe]]
+      .map(([nom, g]) => `${nom} ${ms(g.froid.outil).trim()} (plancher ${ms(g.froid.plancher).trim()})`);
+    console.log(`  premier tour de chaque geste, à froid, hors médianes : ${froids.join(' ; ')}`);
   } finally {
     await nav.fermer();
   }
