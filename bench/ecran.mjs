@@ -3,9 +3,11 @@
 // on "Accepté", on "Plus tard" and on a follow-up's validation, and a
 // keystroke in a message, each given through the browser's input (Playwright)
 // and timed in the page from the input event to the frame that shows its
-// effect (outils/page.mjs). Each round of the tool alternates with a round of
-// its floor in the same page: the same click, which the tool never sees, with
-// one row's markup put back and one frame; the same key in a plain text box.
+// effect (outils/page.mjs); the clicks also to the picture on screen, as the
+// engine's own event timing gives it. Each round of the tool alternates with
+// a round of its floor in the same page: the same click, which the tool never
+// sees, with one row's markup put back and one frame; the same key in a plain
+// text box.
 // Then the start with 20,000 quotes in the engine's storage, against the same
 // page reading and parsing the same JSON. Medians of TOURS (at least 5), the
 // first rounds of each gesture left out as warm-up and their first printed.
@@ -16,8 +18,8 @@ import { join } from 'node:path';
 import { demarrerHote } from '../tests/outils/hote.mjs';
 import { lancerNavigateur } from '../tests/outils/navigateur.mjs';
 import { faussesApplications } from '../tests/e2e/bureau.mjs';
-import { CLE, croissance, jourIso, ligne, lignesGestes, ms, record, tailles, TOURS } from './outils/donnees.mjs';
-import { mediane } from './outils/mesures.mjs';
+import { CLE, croissance, jourIso, ligne, lignesGestes, ms, rapport, record, tailles, TOURS } from './outils/donnees.mjs';
+import { mediane, medianeMesuree } from './outils/mesures.mjs';
 import { installer } from './outils/page.mjs';
 
 const TAILLES = tailles([1000, 5000, 20000]);
@@ -44,6 +46,13 @@ async function ouvrir(nav, texte) {
     }
   }, [CLE, texte]);
   await page.addInitScript(installer);
+  await page.addInitScript(() => {
+    window.presentes = [];
+    addEventListener('click', (e) => { window.dernierClic = e.timeStamp; }, true);
+    new PerformanceObserver((liste) => {
+      for (const e of liste.getEntries()) window.presentes.push({ nom: e.name, debut: e.startTime, fin: e.startTime + e.duration });
+    }).observe({ type: 'event', durationThreshold: 16 });
+  });
   await page.goto(hote.url, { timeout: 120000 });
   await page.waitForSelector('#liste-valider article.brouillon', { timeout: 120000 });
   await attendre(2000);
@@ -56,6 +65,23 @@ async function chrono(page, genre, faire) {
   await page.evaluate((g) => window.banc.armer(g), genre);
   await faire();
   return page.evaluate(() => window.banc.resultat());
+}
+
+// What the engine itself says of the click just timed: from the pointer
+// going down to the picture on screen, raster and display included (its
+// event timing, which gives the time from the click to the presentation in
+// steps of 8 ms). It says nothing of a click shown within 16 ms: such a
+// round counts as the step below, 8 ms after the click.
+async function aLEcran(page) {
+  return page.evaluate(async () => {
+    const { t0 } = window.banc;
+    for (let i = 0; i < 25; i++) {
+      const e = window.presentes.findLast((x) => x.nom === 'click' && x.debut >= t0);
+      if (e) return e.fin - t0;
+      await new Promise((r) => { setTimeout(r, 20); });
+    }
+    return window.dernierClic >= t0 ? window.dernierClic + 8 - t0 : NaN;
+  });
 }
 
 // A click in the middle of the element, as a user's pointer gives it.
@@ -73,20 +99,28 @@ async function clic(page, selecteur) {
 const ECHAUFFEMENT = 2;
 
 // Rounds of the tool and of the floor, alternated: medians of each, after
-// the warm-up rounds; `froid` holds the first round of each.
+// the warm-up rounds, to the frame's end and to the screen; `froid` holds
+// the first round of each.
 async function alterner(page, cible, ligneDe, plancherSur) {
   const outil = [];
   const plancher = [];
+  const ecran = { outil: [], plancher: [] };
   for (let i = 0; i < ECHAUFFEMENT + TOURS; i++) {
     outil.push(await chrono(page, 'clic', await clic(page, cible)));
+    ecran.outil.push(await aLEcran(page));
     const c = await clic(page, plancherSur);
     await page.evaluate(([s, l]) => window.banc.plancher(s, l), [plancherSur, ligneDe]);
     plancher.push(await chrono(page, 'clic', c));
+    ecran.plancher.push(await aLEcran(page));
   }
   return {
     outil: mediane(outil.slice(ECHAUFFEMENT)),
     plancher: mediane(plancher.slice(ECHAUFFEMENT)),
     froid: { outil: outil[0], plancher: plancher[0] },
+    ecran: {
+      outil: medianeMesuree(ecran.outil.slice(ECHAUFFEMENT), 'à l\'écran, outil'),
+      plancher: medianeMesuree(ecran.plancher.slice(ECHAUFFEMENT), 'à l\'écran, plancher'),
+    },
   };
 }
 
@@ -142,6 +176,9 @@ for (const n of TAILLES) {
     const froids = [['« Accepté »', r.accepte], ['« Plus tard »', r.plusTard], ['validation', r.valider], ['frappe', r.frappe]]
       .map(([nom, g]) => `${nom} ${ms(g.froid.outil).trim()} (plancher ${ms(g.froid.plancher).trim()})`);
     console.log(`  premier tour de chaque geste, à froid, hors médianes : ${froids.join(' ; ')}`);
+    const ecrans = [['« Accepté »', r.accepte], ['« Plus tard »', r.plusTard], ['validation', r.valider]]
+      .map(([nom, g]) => `${nom} ${ms(g.ecran.outil).trim()} (plancher ${ms(g.ecran.plancher).trim()}) ${rapport(g.ecran.outil, g.ecran.plancher)}`);
+    console.log(`  les clics jusqu'à l'image à l'écran, selon le moteur (pas de 8 ms) : ${ecrans.join(' ; ')}`);
   } finally {
     await nav.fermer();
   }
